@@ -1,0 +1,45 @@
+// Helpers shared by the test programs: scratch folders and running outside tools
+// (qpdf, pdftotext, zbarimg) on files the tests write.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace certfill::testing {
+
+// A fresh folder under the system temp dir, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct CommandResult {
+  int status = -1;     // exit status, or -1 when the command could not run
+  std::string output;  // stdout and stderr together
+};
+
+// Runs a shell command line and captures what it prints.
+CommandResult RunCommand(const std::string& command);
+
+// Single-quotes a string for the shell.
+std::string ShellQuote(const std::string& s);
+
+// Runs `qpdf --check` on a file; empty when the file is clean (no errors, no warnings),
+// otherwise qpdf's report.
+std::string QpdfProblems(const std::filesystem::path& pdf);
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The source tree's root (for bundled data such as examples/).
+std::filesystem::path SourceDir();
+
+}  // namespace certfill::testing
