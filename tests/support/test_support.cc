@@ -38,7 +38,8 @@ CommandResult RunCommand(const std::string& command) {
   if (!pipe) return result;
   std::array<char, 4096> buf;
   size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) result.output.append(buf.data(), n);
+  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
+    result.output.append(buf.data(), n);
   int status = pclose(pipe.release());
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

@@ -1,0 +1,159 @@
+// certfill: the certificate filler for terminals and scripts.
+// Exit status: 0 done, 1 bad input or data, 2 bad usage, 3 output could not be written.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "app/manufacturers.h"
+#include "app/template_writer.h"
+#include "app/workbook_import.h"
+
+namespace certfill {
+namespace {
+
+enum ExitStatus { kOk = 0, kBadInput = 1, kBadUsage = 2, kCannotWrite = 3 };
+
+// The read rectangles, for the JSON dump: rows and columns of each sheet.
+constexpr int kDumpRows[kSheets] = {42, 42, 26};
+constexpr int kDumpColumns[kSheets] = {49, 37, 8};
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void PrintJson(const AppState& state) {
+  std::string out = "{\"Fname\":" + JsonString(state.Fname) +
+                    ",\"attcount\":" + std::to_string(state.attcount) + ",\"delta\":[";
+  for (int i = 0; i < 2; ++i) {
+    out += i ? ",[" : "[";
+    for (int k = 0; k < 10; ++k) out += (k ? "," : "") + std::to_string(state.delta[i][k]);
+    out += "]";
+  }
+  out += "],\"sheets\":[";
+  for (int s = 0; s < kSheets; ++s) {
+    out += s ? ",[" : "[";
+    for (int r = 0; r < kDumpRows[s]; ++r) {
+      out += r ? ",[" : "[";
+      for (int c = 0; c < kDumpColumns[s]; ++c)
+        out += (c ? "," : "") + JsonString(state.tables[s][r][c]);
+      out += "]";
+    }
+    out += "]";
+  }
+  out += "]}\n";
+  std::cout << out;
+}
+
+void PrintSummary(const AppState& state) {
+  const auto& sheet3 = state.tables[2];
+  std::cout << "Файл: " << state.Fname << "\n"
+            << "Учеников: " << state.attcount << "\n"
+            << "Сдвиги страниц, мм (вправо, вниз):\n";
+  const char* pages[] = {"титульный лист", "страница 1", "страница 2"};
+  for (int i = 0; i < 3; ++i) {
+    std::cout << "  " << pages[i] << ": «" << sheet3[11 + i][2] << "», «" << sheet3[11 + i][3]
+              << "»\n";
+  }
+  std::cout << "Поправки, мм (C17–C26 вправо, D17–D26 вниз):\n";
+  for (int i = 0; i < 2; ++i) {
+    std::cout << (i ? "  вниз:  " : "  вправо:");
+    for (int k = 0; k < 10; ++k) std::cout << ' ' << state.delta[i][k];
+    std::cout << "\n";
+  }
+}
+
+int Makers() {
+  for (int i = 0; i < kManufacturers; ++i) std::cout << (i + 1) << ' ' << atttemp()[i].name << "\n";
+  return kOk;
+}
+
+int Inspect(const std::string& book, bool json) {
+  AppState state;
+  try {
+    ImportWorkbook(state, book);
+  } catch (const EWorkbookError& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  if (json)
+    PrintJson(state);
+  else
+    PrintSummary(state);
+  return kOk;
+}
+
+int Template(const std::string& out, bool example) {
+  try {
+    WriteTemplateWorkbook(out, example);
+  } catch (const ETemplateWrite& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kCannotWrite;
+  }
+  std::cout << out << "\n";
+  return kOk;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
+  app.require_subcommand(1);
+
+  app.add_subcommand("makers", "Список изготовителей бланков");
+
+  std::string book;
+  bool json = false;
+  CLI::App* inspect = app.add_subcommand("inspect", "Показать, что прочитано из книги");
+  inspect->add_option("BOOK", book, "Книга .xlsx")->required();
+  inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
+
+  std::string out;
+  bool example = false;
+  CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
+  templ->add_option("OUT", out, "Файл .xlsx")->required();
+  templ->add_flag("--example", example, "Заполнить вымышленным классом");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? kOk : kBadUsage;
+  }
+  if (app.got_subcommand("makers")) return Makers();
+  if (app.got_subcommand("inspect")) return Inspect(book, json);
+  return Template(out, example);
+}
+
+}  // namespace
+}  // namespace certfill
+
+int main(int argc, char** argv) {
+  return certfill::Run(argc, argv);
+}

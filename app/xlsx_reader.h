@@ -1,0 +1,42 @@
+// A reader for .xlsx workbooks that yields each cell as the text a spreadsheet shows for it.
+// Sheets are addressed by position in the workbook, never by name. The reader refuses archives
+// whose parts would inflate past 64 MiB or more than 200 times their packed size, more than a
+// million shared strings, and malformed XML; every refusal is an EWorkbookError with a Russian
+// message naming the file and the part or cell.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace certfill {
+
+class EWorkbookError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class XlsxBook {
+ public:
+  // Opens the archive and reads the workbook, its relationships, styles and shared strings.
+  explicit XlsxBook(const std::filesystem::path& file);
+  ~XlsxBook();
+  XlsxBook(const XlsxBook&) = delete;
+  XlsxBook& operator=(const XlsxBook&) = delete;
+
+  int SheetCount() const;
+
+  // Calls `cell(row, column, text)` (both from 0) for every non-empty cell of sheet `position`
+  // (from 0) that lies in the first `rows` rows and `columns` columns. Cells outside are skipped.
+  using CellVisitor = std::function<void(int row, int column, std::string text)>;
+  void ReadSheet(int position, int rows, int columns, const CellVisitor& cell) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace certfill
