@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <fstream>
 #include <pugixml.hpp>
 #include <string_view>
 #include <unordered_map>
@@ -116,6 +117,13 @@ std::string ResolveTarget(const std::string& folder, std::string_view target) {
   std::string out;
   for (const auto& seg : segments) out += (out.empty() ? "" : "/") + seg;
   return out;
+}
+
+bool StartsWithZipSignature(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char sig[4] = {};
+  in.read(sig, sizeof sig);
+  return in && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4;
 }
 
 struct ZipCloser {
@@ -275,7 +283,8 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   int error = 0;
   b.zip.reset(zip_open(b.file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
   if (!b.zip) {
-    if (error == ZIP_ER_NOZIP) b.NotAWorkbook();
+    // A zip signature without a readable directory is a damaged archive, not some other file.
+    if (error == ZIP_ER_NOZIP && !StartsWithZipSignature(file)) b.NotAWorkbook();
     if (error == ZIP_ER_OPEN || error == ZIP_ER_READ)
       throw EWorkbookError("Файл " + Quoted(b.file) + " не удаётся прочитать");
     throw EWorkbookError("Файл " + Quoted(b.file) +

@@ -74,9 +74,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-fs::path SourceDir() {
-  if (const char* dir = std::getenv("CERTFILL_SOURCE_DIR")) return dir;
-  return fs::current_path();
-}
+fs::path SourceDir() { return CERTFILL_SOURCE_DIR; }
 
 }  // namespace certfill::testing
