@@ -1,0 +1,75 @@
+// MultiCell: writes a text into a cell of a page - wrapped at word boundaries, "&" as a forced
+// line break, each line aligned left (1), centred (2) or right (3) - and leaves in `lposy` the top
+// of the line after the last one drawn. Each line is one text height + 4 units below the
+// previous. A word wider than the cell is cut into pieces when it starts a line; after other
+// words it is drawn whole, wider than the cell (the line runs on to the next "&" or the end).
+//
+// Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8)
+// (the page drawing surface, or a measuring stand-in in tests). Widths and positions are in
+// drawing units; text is UTF-8 and is handled character by character.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace certfill {
+
+enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
+
+// The UTF-8 text split into its characters (a malformed byte counts as one character).
+std::vector<std::string> Utf8Characters(std::string_view text);
+
+template <class Canvas>
+void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std::string_view t,
+               int alg) {
+  canvas.SetFont("Times", fs);
+  std::vector<std::string> text = Utf8Characters(t);
+  text.push_back(" ");
+  const int tposx = x;
+  int tposy = y;
+  std::string txto, ts;
+
+  auto trim_trailing = [](std::string& s, std::string_view chars) {
+    while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.pop_back();
+  };
+  auto emit = [&](const std::string& line) {
+    int px = tposx;
+    if (alg == alCenter) px = tposx + (width - canvas.TextWidth(line)) / 2;
+    if (alg == alRight) px = tposx + width - canvas.TextWidth(line);
+    canvas.TextOut(px, tposy, line);
+    tposy += canvas.TextHeight(line) + 4;
+    lposy = tposy;
+    txto.clear();
+  };
+
+  for (size_t i = 0; i < text.size(); ++i) {
+    ts += text[i];
+    // A word that cannot grow by its next character without overflowing ends here. A forced
+    // break "&" stays what it is: turned into a space it would be printed and its break lost.
+    if (i + 1 < text.size() && text[i] != "&" && text[i + 1] != " " &&
+        canvas.TextWidth(ts + text[i + 1]) > width)
+      text[i] = " ";
+    if (text[i] == " " && canvas.TextWidth(txto + ts) <= width) {
+      txto += ts;
+      ts.clear();
+    }
+    if (canvas.TextWidth(txto + ts) > width && !txto.empty()) {
+      trim_trailing(txto, " ");
+      emit(txto);
+    }
+    if (text[i] == "&") {
+      txto += ts;
+      trim_trailing(txto, " &");
+      emit(txto);
+      ts.clear();
+    }
+  }
+  txto += ts;
+  if (!txto.empty()) {
+    trim_trailing(txto, " ");
+    emit(txto);
+  }
+}
+
+}  // namespace certfill
