@@ -27,6 +27,7 @@ struct AppState {
   Delta delta{};        // corrections from sheet 3, C17:D26
   std::string Fname;    // workbook file name without folder and extension
   PosArray posarray{};  // layout profile of the chosen manufacturer, all 0 before a choice
+  int lposy = 0;        // top of the line after the last text placed on a page
 };
 
 }  // namespace certfill

@@ -1,0 +1,194 @@
+#include "app/certificate_pages.h"
+
+#include "app/dates.h"
+#include "app/multi_cell.h"
+#include "app/page_layout.h"
+
+namespace certfill {
+
+namespace {
+
+constexpr int kFirstPupilRow = 2, kLastPupilRow = 41;
+constexpr int kColB = 1, kColC = 2, kColD = 3, kColE = 4, kColAV = 47, kColAW = 48;
+
+// The text blocks of sheet 3, lines joined by "&" (a forced line break).
+std::string Lines(const SheetTable& sheet3, int column, int first_row, int last_row) {
+  std::string text;
+  for (int r = first_row; r <= last_row; ++r)
+    text += (r > first_row ? "&" : "") + sheet3[r][column];
+  return text;
+}
+
+bool IsDuplicate(const std::string& flag) {
+  return flag == "Да";
+}
+
+void Stroke(PageSurface& page, int x1, int y1, int x2, int y2) {
+  page.MoveTo(x1, y1);
+  page.LineTo(x2, y2);
+}
+
+[[noreturn]] void Overflow(int page, const std::string& surname, int sheet, int row,
+                           const std::vector<std::string>& subjects) {
+  std::string list;
+  for (const auto& s : subjects) list += (list.empty() ? "«" : ", «") + s + "»";
+  throw ESubjectOverflow("Страница " + std::to_string(page) + " бланка, ученик «" + surname +
+                         "» (лист " + std::to_string(sheet) + ", строка " +
+                         std::to_string(row + 1) + "): не хватает места для предметов " + list +
+                         ". Сократите названия предметов или их список.");
+}
+
+}  // namespace
+
+std::vector<int> PupilRows(const Tables& tables, int sheet) {
+  std::vector<int> rows;
+  for (int y = kFirstPupilRow; y <= kLastPupilRow; ++y) {
+    if (!tables[sheet][y][kColB].empty()) rows.push_back(y);
+  }
+  return rows;
+}
+
+std::string MarkText(const std::string& mark, bool short_words) {
+  if (mark == "5") return mark + " (отлично)";
+  if (mark == "4") return mark + " (хорошо)";
+  if (mark == "3") return mark + (short_words ? " (удовл.)" : " (удовлетворительно)");
+  return mark;
+}
+
+void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& progress) {
+  const TitulLayout l = ComputeTitulLayout(state);
+  const Tables& t = state.tables;
+  const SheetTable& s3 = t[2];
+  const std::vector<int> rows = PupilRows(t, 0);
+  int done = 0;
+  for (int y : rows) {
+    const auto& pupil = t[0][y];
+    PageSurface& page = doc.AddPage();
+    auto cell = [&](int item, int width, int fs, const std::string& text, int alg) {
+      MultiCell(page, state.lposy, l.px[item], l.py[item], width, fs, text, alg);
+    };
+    cell(1, 1100, 52, pupil[kColB], alCenter);
+    cell(2, 1100, 52, pupil[kColC] + " " + pupil[kColD], alCenter);
+    cell(3, l.pw3, 29, s3[2][6], alLeft);
+    cell(4, 900, 29, Lines(s3, 0, 2, 7), alCenter);
+    if (!s3[3][5].empty()) cell(5, 50, 29, "/", alLeft);
+    cell(6, 720, 29, Lines(s3, 5, 2, 4), alRight);
+    cell(7, 500, 29, outdate(t), alCenter);
+    // Item 8, the QR code, goes into the 20 mm square at (px8, py8).
+    if (IsDuplicate(pupil[kColAW])) cell(9, 360, 29, "ДУБЛИКАТ", alLeft);
+    if (progress) progress(++done, static_cast<int>(rows.size()));
+  }
+}
+
+void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& progress) {
+  const Blank1Layout l = ComputeBlank1Layout(state);
+  const Tables& t = state.tables;
+  const SheetTable& s3 = t[2];
+  const std::vector<int> rows = PupilRows(t, 1);
+  int done = 0;
+  for (int y : rows) {
+    const auto& pupil = t[0][y];
+    const auto& subjects = t[1][y];
+    PageSurface& page = doc.AddPage();
+    auto cell = [&](int x, int top, int width, int fs, const std::string& text, int alg) {
+      MultiCell(page, state.lposy, x, top, width, fs, text, alg);
+    };
+    cell(l.px[1], l.py[1], 1250, 29, pupil[kColAV], alCenter);
+    cell(l.px[2], l.py[2], 1250, 52, subjects[kColB], alCenter);
+    cell(l.px[3], l.py[3], 1250, 52, pupil[kColC] + " " + pupil[kColD], alCenter);
+    cell(l.px[4], l.py[4], 1250, 29, Monthstr(pupil[kColE]), alCenter);
+    cell(l.px[5], l.py[5], 1250, 29, outdate(t), alCenter);
+    if (!s3[3][5].empty()) cell(l.px[6], l.py[6], 50, 29, "/", alLeft);
+    cell(l.px[7], l.py[7], 1050, 29, Lines(s3, 5, 2, 4), alRight);
+
+    // The pupil's subjects, one under another, above the date of issue.
+    const int px8 = l.px[8], py5 = l.py[5];
+    state.lposy = l.py[8];
+    std::vector<std::string> left_out;
+    for (int x = 4; x <= 36; ++x) {
+      const std::string& heading = t[1][1][x];
+      if (heading.empty() || subjects[x].empty()) continue;
+      if (py5 - 160 > state.lposy)
+        cell(px8, state.lposy, l.pw1, 29, heading, alLeft);
+      else
+        left_out.push_back(heading);
+    }
+    if (!left_out.empty()) Overflow(1, subjects[kColB], 2, y, left_out);
+
+    // The free part of the list is crossed out with a Z.
+    const int L = px8 + 50, R = px8 + l.pw1 - 50, T = state.lposy + 20, B = py5 - 130;
+    if (py5 - 130 > state.lposy) Stroke(page, L, T, R, T);
+    if (py5 - 170 > state.lposy) {
+      Stroke(page, R, T, L, B);
+      Stroke(page, L, B, R, B);
+    }
+    if (IsDuplicate(pupil[kColAW])) cell(l.px[9], l.py[9], 360, 29, "ДУБЛИКАТ", alLeft);
+    if (progress) progress(++done, static_cast<int>(rows.size()));
+  }
+}
+
+void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& progress) {
+  const Blank2Layout l = ComputeBlank2Layout(state);
+  const Tables& t = state.tables;
+  const bool short_words = l.pw2 < 360 || l.pw4 < 360;
+  const std::vector<int> rows = PupilRows(t, 1);
+  int done = 0;
+  for (int y : rows) {
+    const auto& pupil = t[0][y];
+    PageSurface& page = doc.AddPage();
+    int epx1 = l.px1, epx2 = l.px2, subject_width = l.pw1, mark_width = l.pw2;
+    int& lposy = state.lposy;
+    lposy = l.py1;
+    bool p1empty = false;
+    std::vector<std::string> left_out;
+    for (int x = 5; x <= 46; ++x) {
+      const std::string& subject = t[0][1][x];
+      const std::string& estimation = pupil[x];
+      const bool listed = !subject.empty() && !estimation.empty();
+      if (lposy >= l.py5 - 60) {
+        if (p1empty) {
+          // Both columns are full: what is left would be printed over the list.
+          if (listed) left_out.push_back(subject);
+          continue;
+        }
+        p1empty = true;
+        epx1 = l.px3;
+        epx2 = l.px4;
+        subject_width = l.pw3;
+        mark_width = l.pw4;
+        lposy = l.py3;
+      }
+      if (!listed) continue;
+      const int py = lposy;
+      MultiCell(page, lposy, epx1, py, subject_width, 29, subject, alLeft);
+      const int npy = lposy;
+      MultiCell(page, lposy, epx2, py, mark_width, 29, MarkText(estimation, short_words), alLeft);
+      lposy = npy;
+    }
+    if (!left_out.empty()) Overflow(2, t[1][y][kColB], 1, y, left_out);
+
+    const int L1 = l.px1 + 50, R1 = l.px2 + l.pw2 - 50, B1 = l.py5 - 30;
+    const int L2 = l.px3 + 50, R2 = l.px4 + l.pw4 - 50, B2 = l.py7 - 30;
+    const int T = lposy + 20;
+    if (!p1empty) {
+      if (l.py5 - 30 > T) Stroke(page, L1, T, R1, T);
+      if (l.py5 - 70 > T) {
+        Stroke(page, R1, T, L1, B1);
+        Stroke(page, L1, B1, R1, B1);
+      }
+      const int T2 = l.py3 + 30;
+      Stroke(page, L2, T2, R2, T2);
+      Stroke(page, R2, T2, L2, B2);
+      Stroke(page, L2, B2, R2, B2);
+    } else {
+      Stroke(page, L2, T, R2, T);
+      Stroke(page, R2, T, L2, B2);
+      Stroke(page, L2, B2, R2, B2);
+    }
+    if (IsDuplicate(pupil[kColAW]))
+      MultiCell(page, lposy, l.px9, l.py9, 360, 29, "ДУБЛИКАТ", alLeft);
+    if (progress) progress(++done, static_cast<int>(rows.size()));
+  }
+}
+
+}  // namespace certfill

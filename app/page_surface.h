@@ -1,0 +1,29 @@
+// What the page generators draw on: a document that adds pages, and the drawing surface of the
+// page added last. Positions and widths are in drawing units (tenths of a millimetre), text is
+// UTF-8, font sizes are in points. The PDF document implements it for the real files; tests
+// record the calls.
+#pragma once
+
+#include <string>
+
+namespace certfill {
+
+class PageSurface {
+ public:
+  virtual ~PageSurface() = default;
+  virtual void SetFont(const std::string& face, int points) = 0;
+  virtual int TextWidth(const std::string& text) = 0;
+  virtual int TextHeight(const std::string& text) = 0;
+  virtual void TextOut(int x, int y, const std::string& text) = 0;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+};
+
+class CertificateDocument {
+ public:
+  virtual ~CertificateDocument() = default;
+  // Adds a page; the surface stays valid until the next AddPage.
+  virtual PageSurface& AddPage() = 0;
+};
+
+}  // namespace certfill
