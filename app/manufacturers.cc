@@ -37,6 +37,34 @@ constexpr std::array<ProfileData, kManufacturers> kProfiles = {{
 }};
 // clang-format on
 
+// Lower case of ASCII and Russian letters, for matching what a user types.
+std::string Lower(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = s[i];
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c + 32);
+    } else if (c == 0xD0 && i + 1 < s.size()) {
+      unsigned char d = s[++i];
+      if (d >= 0x90 && d <= 0x9F) {  // А-П -> а-п
+        out += '\xD0';
+        out += static_cast<char>(d + 0x20);
+      } else if (d >= 0xA0 && d <= 0xAF) {  // Р-Я -> р-я
+        out += '\xD1';
+        out += static_cast<char>(d - 0x20);
+      } else if (d == 0x81) {  // Ё -> ё
+        out += "\xD1\x91";
+      } else {
+        out += static_cast<char>(c);
+        out += static_cast<char>(d);
+      }
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 constexpr std::array<const char*, 3> kBlockLabels = {"Титул", "Бланк 1", "Бланк 2"};
 
 }  // namespace
@@ -74,6 +102,27 @@ std::vector<std::string> ProfileLines(int index) {
   lines[123].clear();
   lines[124].clear();
   return lines;
+}
+
+int FindManufacturer(const std::string& query) {
+  if (auto number = ParseDecimalInt(query); number && *number >= 1 && *number <= kManufacturers)
+    return *number - 1;
+  const std::string q = Lower(query);
+  std::vector<int> partial;
+  for (int i = 0; i < kManufacturers && !q.empty(); ++i) {
+    const std::string name = Lower(atttemp()[i].name);
+    const size_t open = name.find('"');
+    if (name.substr(open + 1, name.size() - open - 2) == q) return i;
+    if (name.find(q) != std::string::npos) partial.push_back(i);
+  }
+  if (partial.size() == 1) return partial.front();
+  std::string list;
+  for (int i = 0; i < kManufacturers; ++i)
+    list += "\n  " + std::to_string(i + 1) + " " + atttemp()[i].name;
+  throw EUnknownManufacturer(std::string(partial.empty() ? "Нет изготовителя бланков «" : "Под «") +
+                             query +
+                             (partial.empty() ? "»" : "» подходят несколько изготовителей") +
+                             ". Укажите номер или название:" + list);
 }
 
 void SelectProfile(PosArray& posarray, int index) {

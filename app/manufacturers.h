@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,15 @@ std::vector<std::string> ProfileLines(int index);
 // that is not a decimal integer gives 0; entries 123 and 124 are 0. Throws std::out_of_range for
 // an index outside 0..11 and leaves posarray unchanged then.
 void SelectProfile(PosArray& posarray, int index);
+
+class EUnknownManufacturer : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// The table row a user means: a running number "1".."12", the name inside the quotation marks
+// ("Гознак"), or a part of the name that only one row contains; letters in either case.
+// EUnknownManufacturer (its message lists the twelve) otherwise.
+int FindManufacturer(const std::string& query);
 
 }  // namespace certfill

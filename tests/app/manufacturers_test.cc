@@ -110,5 +110,22 @@ TEST(Manufacturers, OnlyTwelveRows) {
   EXPECT_EQ(posarray, before);
 }
 
+TEST(Manufacturers, FindByNumberOrName) {
+  const std::pair<const char*, int> found[] = {
+      {"1", 0},    {"12", 11},         {"гознак", 10}, {"Знак", 5},
+      {"ЗНАК", 5}, {"Сибпро", 1},      {"киржач", 2},  {"№12", 11},
+      {"ббс", 4},  {"ЗАО \"Лит\"", 0}, {"москва", 8},  {"Полиграфзащита+", 7}};
+  for (auto [query, row] : found) EXPECT_EQ(FindManufacturer(query), row) << query;
+  for (const char* query : {"0", "13", "", "ООО", "Печатный двор", "спец"}) {
+    try {
+      FindManufacturer(query);
+      ADD_FAILURE() << query;
+    } catch (const EUnknownManufacturer& e) {
+      EXPECT_NE(std::string(e.what()).find("12 ФГУП \"Типография №12\""), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace certfill

@@ -1,0 +1,37 @@
+// The save sequence: the title page, blank page 1 and blank page 2 of every pupil, written into
+// one folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf", in that order. Each
+// file is written whole or not at all (an earlier file of that name stays intact); the first
+// error stops the sequence, files written before it stay. Errors reach the caller as they are
+// (cell conversions, dates, subjects that do not fit), and a file that cannot be written raises
+// ESaveError naming it.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "app/state.h"
+
+namespace certfill {
+
+class ESaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::array<const char*, 3> kOutputSuffixes = {"_Titul.pdf", "_Blank_1.pdf",
+                                                               "_Blank_2.pdf"};
+
+// The three output paths for the state's workbook name in `folder`.
+std::array<std::filesystem::path, 3> OutputFiles(const AppState& state,
+                                                 const std::filesystem::path& folder);
+
+// Called after each page: the file (0 title, 1 blank page 1, 2 blank page 2), the pages done
+// and the pages of that file.
+using SaveProgress = std::function<void(int file, int done, int total)>;
+
+void SaveCertificates(AppState& state, const std::filesystem::path& folder,
+                      const SaveProgress& progress = {});
+
+}  // namespace certfill
