@@ -1,4 +1,4 @@
-// TPdfArray (Part 3.1): an ordered list of objects that it owns, written "[1 2/A(b)]".
+// TPdfArray: an ordered list of objects that it owns, written "[1 2/A(b)]".
 // Adding an indirect object stores a new placeholder with its number; reading an item back
 // resolves a placeholder through the object manager (nullptr without one).
 #pragma once

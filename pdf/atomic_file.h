@@ -1,4 +1,4 @@
-// TAtomicFile: the destination of SaveToFile (design.md, mend 3). Bytes go to a temporary file
+// TAtomicFile: the destination of SaveToFile. Bytes go to a temporary file
 // in the target's folder; Commit flushes it to disk and renames it over the target. Until then
 // an existing target stays as it was, and a file that is not committed is removed on
 // destruction, so a failed save leaves nothing behind. Failures raise EPdfStreamError.

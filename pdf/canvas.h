@@ -1,6 +1,6 @@
 // TPdfCanvas: the content writer of a document (one per document), bound to the page added
 // last. This layer gives it its target; the operators and the replay of recorded drawing come
-// with the drawing layer (Parts 4.2-4.5), which derives from it and replaces the document's
+// with the drawing layer, which derives from it and replaces the document's
 // canvas (TPdfDocument::FCanvas).
 #pragma once
 

@@ -1,4 +1,4 @@
-// Dates of the information dictionary (Part 3.2): the 17-character form "D:YYYYMMDDHHMMSSZ",
+// Dates of the information dictionary: the 17-character form "D:YYYYMMDDHHMMSSZ",
 // written as given with no time-zone conversion.
 #pragma once
 

@@ -1,4 +1,4 @@
-// TPdfDictionary (Part 3.1): key/value elements in insertion order, written
+// TPdfDictionary: key/value elements in insertion order, written
 // "<</Type/Pages/Kids[4 0 R]/Count 1>>" with no spaces but those a value needs. Adding a key
 // that exists frees the old element and appends the new one at the end. Internal elements are
 // kept for lookups and never written. Lookups by key are linear, exact and case-sensitive.

@@ -1,4 +1,4 @@
-// TPdfDocument (Part 3.2): one PDF file built in memory and written out. It owns the object
+// TPdfDocument: one PDF file built in memory and written out. It owns the object
 // table (and through it every indirect object: catalog, information dictionary, page tree,
 // pages, content streams), the wrappers, the trailer and the canvas bound to the page added
 // last. Saving runs in three steps (begin, page flushes, end) so that the drawing layer
@@ -52,7 +52,7 @@ class TPdfTrailer {
 
 class TPdfDocument {
  public:
-  // ACodePage 0 means the system's code page: 1251, as on a Russian Windows (design.md §2).
+  // ACodePage 0 means the system's code page: 1251, as on a Russian Windows.
   // Outlines and PDF/A-1 are never produced here; the arguments are kept for the callers.
   explicit TPdfDocument(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false);
   virtual ~TPdfDocument();
@@ -81,7 +81,7 @@ class TPdfDocument {
   // table and the trailer. "SaveToStreamDirectEnd" without a save in progress. The save is over
   // afterwards, also after an error.
   void SaveToStreamDirectEnd();
-  // Writes the file atomically (design.md, mend 3): true when the whole file was written and
+  // Writes the file atomically: true when the whole file was written and
   // put in place; false on any failure, with nothing left behind and an existing file intact.
   bool SaveToFile(const std::filesystem::path& aFileName);
 
@@ -94,7 +94,7 @@ class TPdfDocument {
   TPdfDictionary* CurrentPages() const { return FCurrentPages; }
   // The pages in order of addition (owned by the object table).
   const std::vector<TPdfPage*>& RawPages() const { return fRawPages; }
-  // Registry of the images and forms used (Part 4.3); held back and never written.
+  // Registry of the images and forms used; held back and never written.
   TPdfArray& XObjectList() { return *FXObjectList; }
 
   TPdfPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
@@ -145,7 +145,7 @@ class TPdfDocument {
   // Frees the content (registries, wrappers, object table, trailer). A derived class frees
   // what it keeps of that content (fonts) first, then calls this.
   virtual void FreeDoc();
-  // Step 2 of SaveToStreamDirectEnd: the fonts (Part 4.6) complete their objects. Nothing here.
+  // Step 2 of SaveToStreamDirectEnd: the fonts complete their objects. Nothing here.
   virtual void PrepareFontsForSaving() {}
   // Writes each object from number 1 up that is not written yet (and not held back unless
   // includeHeldBack), recording its offset.

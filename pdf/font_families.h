@@ -1,5 +1,5 @@
-// The installed font families a document knows (Part 3.2, Create steps 5 and 6; the platform
-// service of Part 4.7), from fontconfig. The drawing layer's font source builds on these.
+// The installed font families a document knows, and its fallback face, from fontconfig. The drawing
+// layer's font source builds on these.
 #pragma once
 
 #include <string>

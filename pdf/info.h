@@ -1,4 +1,4 @@
-// The dictionary wrappers of a document (Part 3.2): TPdfInfo over the information dictionary
+// The dictionary wrappers of a document: TPdfInfo over the information dictionary
 // and TPdfCatalog over the catalog. The wrapped dictionaries belong to the object table;
 // taking one holds it back to the final pass of a save.
 #pragma once

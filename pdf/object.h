@@ -1,4 +1,4 @@
-// TPdfObject and the simple values (Part 3.1). An object is born direct (number -1); the
+// TPdfObject and the simple values. An object is born direct (number -1); the
 // object table (TPdfXref) makes it indirect by giving it a number and taking ownership.
 // Containers never hold an indirect object itself: they hold a TPdfVirtualObject placeholder
 // with its number, written as a reference "12 0 R".

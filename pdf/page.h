@@ -1,5 +1,5 @@
-// TPdfPage (Part 3.2): the page dictionary itself, with its media box and the text state the
-// text operators keep per page (Part 4.2). Pages are made by TPdfDocument::AddPage, which
+// TPdfPage: the page dictionary itself, with its media box and the text state the
+// text operators keep per page. Pages are made by TPdfDocument::AddPage, which
 // registers them in the object table (the table owns them). The drawing layer derives
 // TPdfPageGDI from it.
 #pragma once

@@ -1,4 +1,4 @@
-// TPdfWrite: the one place where PDF bytes are made (Part 3.4). A buffered writer over a
+// TPdfWrite: the one place where PDF bytes are made. A buffered writer over a
 // destination stream that it never owns or closes. Number formats are fixed and locale-free:
 // integers in plain decimal, reals with at most two decimals ("2", "1.5", "0.25"), the
 // AddWithSpace variants append one space. Failures of the destination pass through as its
@@ -18,7 +18,7 @@ namespace certfill::pdf {
 
 class TPdfDocument;
 
-// The single-byte codes a font has written (the font's fWinAnsiUsed, Part 4.6).
+// The single-byte codes a font has written (the font's fWinAnsiUsed).
 using TPdfWinAnsiUsed = std::bitset<256>;
 
 // Integers that the number writers take; char is a byte (Add(char)) and bool is no number.

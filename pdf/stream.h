@@ -1,4 +1,4 @@
-// TPdfStream (Part 3.1): an attribute dictionary (always with "Length") and a byte content
+// TPdfStream: an attribute dictionary (always with "Length") and a byte content
 // that producers append through Writer(). Written as the dictionary, "\nstream\n", the bytes,
 // "\nendstream". With the FlateDecode filter a content of 100 bytes or more is deflated (zlib
 // format, level 7, window 15, memory level 8, default strategy) and "/Filter/FlateDecode" is

@@ -1,4 +1,4 @@
-// String and name objects (Part 3.1).
+// String and name objects.
 //   TPdfText       8-bit text in the document's code page: "(" escaped bytes ")"
 //   TPdfRawText    bytes written verbatim (needs a space before it)
 //   TPdfClearText  bytes as a literal string

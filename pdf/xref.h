@@ -1,4 +1,4 @@
-// TPdfXref (Part 3.1): the object table. Entry 0 is the free-list head; every other entry owns
+// TPdfXref: the object table. Entry 0 is the free-list head; every other entry owns
 // one indirect object, numbered by its index in order of registration (1, 2, 3, ...). Writes the
 // cross-reference table: "xref\n0 <count>\n" and one 20-byte line per entry.
 #pragma once

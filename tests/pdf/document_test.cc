@@ -1,4 +1,4 @@
-// TPdfDocument (Part 3.2): construction, pages, information, dates and the file layout.
+// TPdfDocument: construction, pages, information, dates and the file layout.
 #include "pdf/document.h"
 
 #include <gtest/gtest.h>
@@ -259,7 +259,7 @@ TEST(PdfCatalog, PagesAndLayout) {
   ExpectError([&] { doc.Root().Pages(); }, "GetPages");
 }
 
-// The byte-exact file of Part 3.2's first edge case.
+// One empty A4 landscape page, byte for byte.
 TEST(PdfFileLayout, OneEmptyLandscapePage) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", kEpoch);
   TPdfDocument doc;

@@ -1,4 +1,4 @@
-// The installed font families (Part 3.2, Create steps 5 and 6) from fontconfig.
+// The installed font families from fontconfig.
 #include "pdf/font_families.h"
 
 #include <gtest/gtest.h>

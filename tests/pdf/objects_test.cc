@@ -1,4 +1,4 @@
-// The object model (Part 3.1): written forms, containers, placeholders, streams, the table.
+// The object model: written forms, containers, placeholders, streams, the table.
 #include <gtest/gtest.h>
 #include <zlib.h>
 

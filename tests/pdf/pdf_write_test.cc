@@ -1,4 +1,4 @@
-// TPdfWrite (Part 3.4): number formats, escapes, hex writers and buffering, byte for byte.
+// TPdfWrite: number formats, escapes, hex writers and buffering, byte for byte.
 #include "pdf/pdf_write.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +57,8 @@ TEST(PdfWriteReals, TwoDecimalsTrimmed) {
                          {-0.01, "-0.01", "-0.01 "},
                          {0.0100001, "0.01", "0.01 "},
                          {100.0, "100", "100 "},
-                         // Below 0.01 the spaced form is "0 " even where rounding would give 0.01
-                         // (Part 3.4's algorithm and Part 4.5's "841.89 0 " for 0.0079; its
-                         // edge-case list says "0.01 " for 0.006, which contradicts both).
+                         // Below 0.01 the spaced form is "0 " even where rounding would give
+                         // 0.01: the page mapping writes 0.0079 as "0 ".
                          {0.006, "0.01", "0 "},
                          {-0.006, "-0.01", "0 "},
                          {0.0079, "0.01", "0 "},

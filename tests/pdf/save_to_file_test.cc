@@ -1,5 +1,5 @@
-// SaveToFile: whole files that qpdf accepts, reproducible bytes, and atomic replacement
-// (design.md, mend 3): a failed save leaves nothing behind and an existing file intact.
+// SaveToFile: whole files that qpdf accepts, reproducible bytes, and atomic replacement:
+// a failed save leaves nothing behind and an existing file intact.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -140,8 +140,8 @@ TEST(PdfSaveToFile, FailuresReturnFalseAndLeaveNothing) {
   EXPECT_FALSE(fs::exists("/sys/certfill-test.pdf"));
 }
 
-// Part 3.2's drawing-less document: without a page, "GetPage" stops the save. Unlike the
-// original design (an empty file), nothing is created, and an existing file stays as it was.
+// A document without pages: "GetPage" stops the save; nothing is created, and an existing
+// file stays as it was.
 TEST(PdfSaveToFile, DocumentWithoutPagesLeavesNoFile) {
   TempDir dir;
   TPdfDocument empty;
