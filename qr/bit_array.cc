@@ -68,8 +68,8 @@ void TBitArray::AppendBitArray(const TBitArray& Other) {
 void TBitArray::ToBytes(int BitOffset, std::span<std::uint8_t> Target, int Offset,
                         int NumBytes) const {
   if (NumBytes <= 0) return;
-  if (Offset < 0 || static_cast<std::size_t>(Offset) + static_cast<std::size_t>(NumBytes) >
-                        Target.size()) {
+  if (Offset < 0 ||
+      static_cast<std::size_t>(Offset) + static_cast<std::size_t>(NumBytes) > Target.size()) {
     throw std::out_of_range("TBitArray::ToBytes");
   }
   const int storage_bits = static_cast<int>(FBits.size()) * 32;

@@ -11,7 +11,7 @@ namespace certfill::qr {
 
 class TBitArray {
  public:
-  TBitArray() : FBits(1, 0) {}  // one word, no bits
+  TBitArray() : FBits(1, 0) {}   // one word, no bits
   explicit TBitArray(int Size);  // (Size + 31) / 32 words of 0, Size bits
 
   int GetSize() const { return FSize; }

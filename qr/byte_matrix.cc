@@ -13,6 +13,8 @@ TByteMatrix::TByteMatrix(int Width, int Height) : FWidth(Width), FHeight(Height)
   FBytes.assign(static_cast<std::size_t>(Width) * Height, 0);
 }
 
-void TByteMatrix::Clear(std::uint8_t Value) { std::fill(FBytes.begin(), FBytes.end(), Value); }
+void TByteMatrix::Clear(std::uint8_t Value) {
+  std::fill(FBytes.begin(), FBytes.end(), Value);
+}
 
 }  // namespace certfill::qr

@@ -28,7 +28,9 @@ class TByteMatrix {
   void Clear(std::uint8_t Value);
 
   // Row Y itself (width bytes), not a copy.
-  const std::uint8_t* Row(int Y) const { return FBytes.data() + static_cast<std::size_t>(Y) * FWidth; }
+  const std::uint8_t* Row(int Y) const {
+    return FBytes.data() + static_cast<std::size_t>(Y) * FWidth;
+  }
   std::uint8_t* Row(int Y) { return FBytes.data() + static_cast<std::size_t>(Y) * FWidth; }
   const std::vector<std::uint8_t>& GetArray() const { return FBytes; }
 

@@ -12,10 +12,16 @@ namespace certfill::qr {
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void AppendUtf8(const std::u16string& Content, TBitArray& Bits) {
   const std::size_t n = Content.size();
@@ -32,9 +38,9 @@ void AppendUtf8(const std::u16string& Content, TBitArray& Bits) {
     } else if (cp < 0x800) {
       Bits.AppendBits(((0xC0 | (cp >> 6)) << 8) | (0x80 | (cp & 0x3F)), 16);
     } else if (cp < 0x10000) {
-      Bits.AppendBits(((0xE0 | (cp >> 12)) << 16) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) |
-                          (0x80 | (cp & 0x3F)),
-                      24);
+      Bits.AppendBits(
+          ((0xE0 | (cp >> 12)) << 16) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | (0x80 | (cp & 0x3F)),
+          24);
     } else {
       Bits.AppendBits(((0xF0 | (cp >> 18)) << 24) | ((0x80 | ((cp >> 12) & 0x3F)) << 16) |
                           ((0x80 | ((cp >> 6) & 0x3F)) << 8) | (0x80 | (cp & 0x3F)),
@@ -69,8 +75,8 @@ TMode TEncoder::ChooseMode(const std::u16string& Content, int& EncodeOptions) {
 
 std::u16string TEncoder::FilterContent(const std::u16string& Content, TMode Mode,
                                        int EncodeOptions) {
-  const bool keep_all =
-      Mode == qmByte && (EncodeOptions == ENCODING_UTF8_NOBOM || EncodeOptions == ENCODING_UTF8_BOM);
+  const bool keep_all = Mode == qmByte && (EncodeOptions == ENCODING_UTF8_NOBOM ||
+                                           EncodeOptions == ENCODING_UTF8_BOM);
   if (keep_all) return Content;
   std::u16string result;
   result.reserve(Content.size());
@@ -91,10 +97,17 @@ std::u16string TEncoder::FilterContent(const std::u16string& Content, TMode Mode
 void TEncoder::AppendBytes(const std::u16string& Content, TMode Mode, TBitArray& Bits,
                            int EncodeOptions) {
   switch (Mode) {
-    case qmNumeric: AppendNumericBytes(Content, Bits); break;
-    case qmAlphanumeric: AppendAlphanumericBytes(Content, Bits); break;
-    case qmByte: Append8BitBytes(Content, Bits, EncodeOptions); break;
-    default: break;
+    case qmNumeric:
+      AppendNumericBytes(Content, Bits);
+      break;
+    case qmAlphanumeric:
+      AppendAlphanumericBytes(Content, Bits);
+      break;
+    case qmByte:
+      Append8BitBytes(Content, Bits, EncodeOptions);
+      break;
+    default:
+      break;
   }
 }
 

@@ -16,8 +16,7 @@ std::vector<std::uint8_t> TEncoder::GenerateECBytes(std::span<const std::uint8_t
 
 std::pair<int, int> TEncoder::GetNumDataBytesAndNumECBytesForBlockID(int NumTotalBytes,
                                                                      int NumDataBytes,
-                                                                     int NumRSBlocks,
-                                                                     int BlockID) {
+                                                                     int NumRSBlocks, int BlockID) {
   if (NumRSBlocks <= 0) throw std::invalid_argument("QR block count must be positive");
   const int group2 = NumTotalBytes % NumRSBlocks;
   const int group1 = NumRSBlocks - group2;

@@ -1,6 +1,5 @@
 #include "qr/mask_choice.h"
 
-#include <bit>
 #include <cstdint>
 #include <stdexcept>
 
@@ -25,8 +24,10 @@ constexpr MaskLines kMaskLines = [] {
   for (int m = 0; m < NUM_MASK_PATTERNS; ++m) {
     for (int r = 0; r < kPeriod; ++r) {
       for (int i = 0; i < 64 * kMaxWords; ++i) {
-        if (TMatrixUtil::GetDataMaskBit(m, i, r)) t.rows[m][r][i / 64] |= std::uint64_t{1} << (i % 64);
-        if (TMatrixUtil::GetDataMaskBit(m, r, i)) t.cols[m][r][i / 64] |= std::uint64_t{1} << (i % 64);
+        if (TMatrixUtil::GetDataMaskBit(m, i, r))
+          t.rows[m][r][i / 64] |= std::uint64_t{1} << (i % 64);
+        if (TMatrixUtil::GetDataMaskBit(m, r, i))
+          t.cols[m][r][i / 64] |= std::uint64_t{1} << (i % 64);
       }
     }
   }
@@ -60,10 +61,19 @@ inline Line<W> Shl(const Line<W>& a) {
   return r;
 }
 
+// Inline bit count: the baseline x86-64 target has no popcnt instruction, and std::popcount
+// then becomes a library call per word.
+inline int PopCount64(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 template <int W>
 inline int PopCount(const Line<W>& a) {
   int n = 0;
-  for (int i = 0; i < W; ++i) n += std::popcount(a.w[i]);
+  for (int i = 0; i < W; ++i) n += PopCount64(a.w[i]);
   return n;
 }
 
@@ -108,34 +118,17 @@ class MaskTrials {
     TMatrixUtil::EmbedTypeInfo(level, 0, m);
     TMatrixUtil::MaybeEmbedVersionInfo(version, m);
     for (int y = 0; y < n_; ++y) {
-      data_rows_[y] = Line<W>{};
       data_cols_[y] = Line<W>{};
-      base_rows_[y] = Line<W>{};
       base_cols_[y] = Line<W>{};
     }
-    for (int y = 0; y < n_; ++y) {
-      const std::uint8_t* row = m.Row(y);
-      for (int x = 0; x < n_; ++x) {
-        if (row[x] == 255) {
-          SetBit(data_rows_[y], x);
-          SetBit(data_cols_[x], y);
-        }
-      }
-    }
+    // Still empty now: the data modules.
+    Collect(m, 255, data_rows_, data_cols_);
     TMatrixUtil::EmbedDataBits(bits, TMatrixUtil::kNoMask, m);
-    for (int y = 0; y < n_; ++y) {
-      const std::uint8_t* row = m.Row(y);
-      for (int x = 0; x < n_; ++x) {
-        if (row[x] == 1) {
-          SetBit(base_rows_[y], x);
-          SetBit(base_cols_[x], y);
-        }
-      }
-    }
+    Collect(m, 1, base_rows_, base_cols_);
     for (int i = 0; i < 15; ++i) {
       format_cells_[i][0] = {TYPE_INFO_COORDINATES[i][0], TYPE_INFO_COORDINATES[i][1]};
-      format_cells_[i][1] = i < 8 ? std::array<int, 2>{n_ - 1 - i, 8}
-                                  : std::array<int, 2>{8, n_ - 7 + (i - 8)};
+      format_cells_[i][1] =
+          i < 8 ? std::array<int, 2>{n_ - 1 - i, 8} : std::array<int, 2>{8, n_ - 7 + (i - 8)};
       for (const auto& [x, y] : format_cells_[i]) {
         ClearBit(base_rows_[y], x);
         ClearBit(base_cols_[x], y);
@@ -147,11 +140,13 @@ class MaskTrials {
   void Apply(int mask) {
     for (int y = 0; y < n_; ++y) {
       const std::uint64_t* pattern = kMaskLines.rows[mask][y % kPeriod];
-      for (int i = 0; i < W; ++i) rows_[y].w[i] = base_rows_[y].w[i] ^ (pattern[i] & data_rows_[y].w[i]);
+      for (int i = 0; i < W; ++i)
+        rows_[y].w[i] = base_rows_[y].w[i] ^ (pattern[i] & data_rows_[y].w[i]);
     }
     for (int x = 0; x < n_; ++x) {
       const std::uint64_t* pattern = kMaskLines.cols[mask][x % kPeriod];
-      for (int i = 0; i < W; ++i) cols_[x].w[i] = base_cols_[x].w[i] ^ (pattern[i] & data_cols_[x].w[i]);
+      for (int i = 0; i < W; ++i)
+        cols_[x].w[i] = base_cols_[x].w[i] ^ (pattern[i] & data_cols_[x].w[i]);
     }
     const int type_info = TypeInfo(mask);
     for (int i = 0; i < 15; ++i) {
@@ -203,6 +198,22 @@ class MaskTrials {
   }
 
  private:
+  // Rows and columns of the cells that hold `value`, as bits. Columns must start cleared.
+  void Collect(const TByteMatrix& m, std::uint8_t value, Line<W>* rows, Line<W>* cols) const {
+    for (int y = 0; y < n_; ++y) {
+      const std::uint8_t* row = m.Row(y);
+      Line<W> bits{};
+      const std::uint64_t column_bit = std::uint64_t{1} << (y & 63);
+      const int column_word = y >> 6;
+      for (int x = 0; x < n_; ++x) {
+        const std::uint64_t hit = row[x] == value;
+        bits.w[x >> 6] |= hit << (x & 63);
+        cols[x].w[column_word] |= column_bit & (0 - hit);
+      }
+      rows[y] = bits;
+    }
+  }
+
   int TypeInfo(int mask) const {
     const int value = (level_.GetBits() << 3) | mask;
     return ((value << 10) | TMatrixUtil::CalculateBCHCode(value, TYPE_INFO_POLY)) ^
@@ -216,13 +227,14 @@ class MaskTrials {
     // Rule 1: a run of length L >= 5 scores L - 2, that is one per window of five equal
     // modules (L - 4 of them) and two more per run.
     const Line<W> e1 = Shr<W, 1>(equal);
-    const Line<W> e2 = Shr<W, 2>(equal);
-    const Line<W> e3 = Shr<W, 3>(equal);
+    Line<W> three;  // modules x .. x + 2 equal
+    for (int i = 0; i < W; ++i) three.w[i] = equal.w[i] & e1.w[i];
+    const Line<W> three2 = Shr<W, 2>(three);
     const Line<W> before = Shl<W, 1>(equal);
     Line<W> five;
     Line<W> starts;
     for (int i = 0; i < W; ++i) {
-      five.w[i] = equal.w[i] & e1.w[i] & e2.w[i] & e3.w[i];
+      five.w[i] = three.w[i] & three2.w[i];
       starts.w[i] = five.w[i] & ~before.w[i];
     }
     rule1 += PopCount(five) + 2 * PopCount(starts);

@@ -6,26 +6,20 @@
 namespace certfill::qr {
 
 const std::array<std::array<int, 7>, 40> POSITION_ADJUSTMENT_PATTERN_COORDINATE_TABLE = {{
-    {-1, -1, -1, -1, -1, -1, -1},  {6, 18, -1, -1, -1, -1, -1},
-    {6, 22, -1, -1, -1, -1, -1},   {6, 26, -1, -1, -1, -1, -1},
-    {6, 30, -1, -1, -1, -1, -1},   {6, 34, -1, -1, -1, -1, -1},
-    {6, 22, 38, -1, -1, -1, -1},   {6, 24, 42, -1, -1, -1, -1},
-    {6, 26, 46, -1, -1, -1, -1},   {6, 28, 50, -1, -1, -1, -1},
-    {6, 30, 54, -1, -1, -1, -1},   {6, 32, 58, -1, -1, -1, -1},
-    {6, 34, 62, -1, -1, -1, -1},   {6, 26, 46, 66, -1, -1, -1},
-    {6, 26, 48, 70, -1, -1, -1},   {6, 26, 50, 74, -1, -1, -1},
-    {6, 30, 54, 78, -1, -1, -1},   {6, 30, 56, 82, -1, -1, -1},
-    {6, 30, 58, 86, -1, -1, -1},   {6, 34, 62, 90, -1, -1, -1},
-    {6, 28, 50, 72, 94, -1, -1},   {6, 26, 50, 74, 98, -1, -1},
-    {6, 30, 54, 78, 102, -1, -1},  {6, 28, 54, 80, 106, -1, -1},
-    {6, 32, 58, 84, 110, -1, -1},  {6, 30, 58, 86, 114, -1, -1},
-    {6, 34, 62, 90, 118, -1, -1},  {6, 26, 50, 74, 98, 122, -1},
-    {6, 30, 54, 78, 102, 126, -1}, {6, 26, 52, 78, 104, 130, -1},
-    {6, 30, 56, 82, 108, 134, -1}, {6, 34, 60, 86, 112, 138, -1},
-    {6, 30, 58, 86, 114, 142, -1}, {6, 34, 62, 90, 118, 146, -1},
-    {6, 30, 54, 78, 102, 126, 150}, {6, 24, 50, 76, 102, 128, 154},
-    {6, 28, 54, 80, 106, 132, 158}, {6, 32, 58, 84, 110, 136, 162},
-    {6, 26, 54, 82, 110, 138, 166}, {6, 30, 58, 86, 114, 142, 170},
+    {-1, -1, -1, -1, -1, -1, -1},   {6, 18, -1, -1, -1, -1, -1},    {6, 22, -1, -1, -1, -1, -1},
+    {6, 26, -1, -1, -1, -1, -1},    {6, 30, -1, -1, -1, -1, -1},    {6, 34, -1, -1, -1, -1, -1},
+    {6, 22, 38, -1, -1, -1, -1},    {6, 24, 42, -1, -1, -1, -1},    {6, 26, 46, -1, -1, -1, -1},
+    {6, 28, 50, -1, -1, -1, -1},    {6, 30, 54, -1, -1, -1, -1},    {6, 32, 58, -1, -1, -1, -1},
+    {6, 34, 62, -1, -1, -1, -1},    {6, 26, 46, 66, -1, -1, -1},    {6, 26, 48, 70, -1, -1, -1},
+    {6, 26, 50, 74, -1, -1, -1},    {6, 30, 54, 78, -1, -1, -1},    {6, 30, 56, 82, -1, -1, -1},
+    {6, 30, 58, 86, -1, -1, -1},    {6, 34, 62, 90, -1, -1, -1},    {6, 28, 50, 72, 94, -1, -1},
+    {6, 26, 50, 74, 98, -1, -1},    {6, 30, 54, 78, 102, -1, -1},   {6, 28, 54, 80, 106, -1, -1},
+    {6, 32, 58, 84, 110, -1, -1},   {6, 30, 58, 86, 114, -1, -1},   {6, 34, 62, 90, 118, -1, -1},
+    {6, 26, 50, 74, 98, 122, -1},   {6, 30, 54, 78, 102, 126, -1},  {6, 26, 52, 78, 104, 130, -1},
+    {6, 30, 56, 82, 108, 134, -1},  {6, 34, 60, 86, 112, 138, -1},  {6, 30, 58, 86, 114, 142, -1},
+    {6, 34, 62, 90, 118, 146, -1},  {6, 30, 54, 78, 102, 126, 150}, {6, 24, 50, 76, 102, 128, 154},
+    {6, 28, 54, 80, 106, 132, 158}, {6, 32, 58, 84, 110, 136, 162}, {6, 26, 54, 82, 110, 138, 166},
+    {6, 30, 58, 86, 114, 142, 170},
 }};
 
 namespace {
@@ -44,7 +38,8 @@ void CheckVersion(int Version) {
 
 void EmbedPositionDetectionPattern(int XStart, int YStart, TByteMatrix& Matrix) {
   for (int y = 0; y < 7; ++y) {
-    for (int x = 0; x < 7; ++x) Matrix.SetInteger(XStart + x, YStart + y, POSITION_DETECTION_PATTERN[y][x]);
+    for (int x = 0; x < 7; ++x)
+      Matrix.SetInteger(XStart + x, YStart + y, POSITION_DETECTION_PATTERN[y][x]);
   }
 }
 
@@ -114,7 +109,9 @@ void TMatrixUtil::BuildMatrix(const TBitArray& DataBits, const TErrorCorrectionL
   EmbedDataBits(DataBits, MaskPattern, Matrix);
 }
 
-void TMatrixUtil::ClearMatrix(TByteMatrix& Matrix) { Matrix.Clear(255); }
+void TMatrixUtil::ClearMatrix(TByteMatrix& Matrix) {
+  Matrix.Clear(255);
+}
 
 void TMatrixUtil::EmbedBasicPatterns(int Version, TByteMatrix& Matrix) {
   EmbedPositionDetectionPatternsAndSeparators(Matrix);
@@ -183,7 +180,9 @@ void TMatrixUtil::EmbedDataBits(const TBitArray& DataBits, int MaskPattern, TByt
   }
 }
 
-int TMatrixUtil::FindMSBSet(std::uint32_t Value) { return 32 - std::countl_zero(Value); }
+int TMatrixUtil::FindMSBSet(std::uint32_t Value) {
+  return 32 - std::countl_zero(Value);
+}
 
 int TMatrixUtil::CalculateBCHCode(int Value, int Poly) {
   const int msb = FindMSBSet(static_cast<std::uint32_t>(Poly));

@@ -24,8 +24,21 @@ inline constexpr int NUM_MASK_PATTERNS = 8;
 extern const std::array<std::array<int, 7>, 40> POSITION_ADJUSTMENT_PATTERN_COORDINATE_TABLE;
 // The 15 positions of the first copy of the format information.
 inline constexpr std::array<std::array<int, 2>, 15> TYPE_INFO_COORDINATES = {{
-    {8, 0}, {8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 5}, {8, 7}, {8, 8},
-    {7, 8}, {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
+    {8, 0},
+    {8, 1},
+    {8, 2},
+    {8, 3},
+    {8, 4},
+    {8, 5},
+    {8, 7},
+    {8, 8},
+    {7, 8},
+    {5, 8},
+    {4, 8},
+    {3, 8},
+    {2, 8},
+    {1, 8},
+    {0, 8},
 }};
 
 class TMatrixUtil {
@@ -54,21 +67,21 @@ class TMatrixUtil {
   static int FindMSBSet(std::uint32_t Value);  // bit length, 0 for 0
   // True where the mask inverts the module at column X, row Y; std::invalid_argument for a
   // mask outside 0-7.
+  // clang-format off
   static constexpr bool GetDataMaskBit(int MaskPattern, int X, int Y) {
-    int intermediate = 0;
     switch (MaskPattern) {
-      case 0: intermediate = (Y + X) & 1; break;
-      case 1: intermediate = Y & 1; break;
-      case 2: intermediate = X % 3; break;
-      case 3: intermediate = (Y + X) % 3; break;
-      case 4: intermediate = ((Y / 2) + (X / 3)) & 1; break;
-      case 5: intermediate = ((Y * X) & 1) + ((Y * X) % 3); break;
-      case 6: intermediate = (((Y * X) & 1) + ((Y * X) % 3)) & 1; break;
-      case 7: intermediate = (((Y * X) % 3) + ((Y + X) & 1)) & 1; break;
+      case 0: return (Y + X) % 2 == 0;
+      case 1: return Y % 2 == 0;
+      case 2: return X % 3 == 0;
+      case 3: return (Y + X) % 3 == 0;
+      case 4: return (Y / 2 + X / 3) % 2 == 0;
+      case 5: return (Y * X) % 2 + (Y * X) % 3 == 0;
+      case 6: return ((Y * X) % 2 + (Y * X) % 3) % 2 == 0;
+      case 7: return ((Y * X) % 3 + (Y + X) % 2) % 2 == 0;
       default: throw std::invalid_argument("QR mask pattern outside 0-7");
     }
-    return intermediate == 0;
   }
+  // clang-format on
   static bool IsEmpty(int Value) { return Value == -1; }
 };
 

@@ -12,7 +12,9 @@ int CheckedOrdinal(TMode Mode) {
 }
 }  // namespace
 
-int GetModeBits(TMode Mode) { return ModeBits[CheckedOrdinal(Mode)]; }
+int GetModeBits(TMode Mode) {
+  return ModeBits[CheckedOrdinal(Mode)];
+}
 
 int GetModeCharacterCountBits(TMode Mode, int Version) {
   int column = Version <= 9 ? 0 : Version <= 26 ? 1 : 2;

@@ -24,11 +24,14 @@ struct TECB {
 class TECBlocks {
  public:
   constexpr TECBlocks(int ECCodewordsPerBlock, TECB First, TECB Second = {0, 0})
-      : FECCodewordsPerBlock(ECCodewordsPerBlock), FECBlocks{First, Second},
+      : FECCodewordsPerBlock(ECCodewordsPerBlock),
+        FECBlocks{First, Second},
         FGroupCount(Second.Count > 0 ? 2 : 1) {}
 
   constexpr int GetECCodewordsPerBlock() const { return FECCodewordsPerBlock; }
-  constexpr std::span<const TECB> GetECBlocks() const { return {FECBlocks.data(), static_cast<std::size_t>(FGroupCount)}; }
+  constexpr std::span<const TECB> GetECBlocks() const {
+    return {FECBlocks.data(), static_cast<std::size_t>(FGroupCount)};
+  }
   constexpr int GetNumBlocks() const { return FECBlocks[0].Count + FECBlocks[1].Count; }
   constexpr int GetTotalECCodewords() const { return GetNumBlocks() * FECCodewordsPerBlock; }
   constexpr int GetTotalDataCodewords() const {
@@ -48,7 +51,8 @@ class TVersion {
   static std::optional<TVersion> GetVersionForNumber(int VersionNumber);
   // The smallest version whose data codewords at the level hold (NumInputBits + 7) / 8 bytes;
   // none when even version 40 is too small.
-  static std::optional<TVersion> ChooseVersion(int NumInputBits, const TErrorCorrectionLevel& ecLevel);
+  static std::optional<TVersion> ChooseVersion(int NumInputBits,
+                                               const TErrorCorrectionLevel& ecLevel);
 
   int GetVersionNumber() const { return FVersionNumber; }
   int GetTotalCodewords() const { return FTotalCodewords; }

@@ -32,7 +32,9 @@ TEST(BitArray, AppendsMostSignificantBitFirst) {
   bits.AppendBits(0xFFFFFFFFu, 33);  // nothing
   bits.AppendBits(0xFFFFFFFFu, -1);  // nothing
   bits.AppendBits(0x80000001u, 32);
-  EXPECT_EQ(BitString(bits), "01001" "10000000000000000000000000000001");
+  EXPECT_EQ(BitString(bits),
+            "01001"
+            "10000000000000000000000000000001");
   // Storage order: bit i in word i / 32 at position i % 32.
   bits.SetBit(2);
   EXPECT_TRUE(bits.Get(2));

@@ -47,7 +47,8 @@ TEST(DataEncoding, ChoosesModeFiltersAndWritesBytes) {
       {u"Жx", -1, qmByte, -1, u"", ""},
       // Surrogate pairs become four UTF-8 bytes; an unpaired one becomes U+FFFD.
       {u"\U0001F600", 5, qmByte, 5, u"\U0001F600", "F0 9F 98 80"},
-      {std::u16string(1, char16_t{0xD800}), 5, qmByte, 5, std::u16string(1, char16_t{0xD800}), "EF BF BD"},
+      {std::u16string(1, char16_t{0xD800}), 5, qmByte, 5, std::u16string(1, char16_t{0xD800}),
+       "EF BF BD"},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(testing::ToUtf8(c.text) + " option " + std::to_string(c.option));
@@ -106,8 +107,12 @@ TEST(DataEncoding, CountWidthsChangeAtVersions10And27) {
   EXPECT_THROW(GetModeCharacterCountBits(static_cast<TMode>(10), 1), std::invalid_argument);
 
   // In whole symbols: 0100, then an 8-bit count at version 9, a 16-bit count at version 10.
-  for (auto [length, version, header] : {std::tuple{180, 9, "0100" "10110100"},
-                                         std::tuple{200, 10, "0100" "0000000011001000"}}) {
+  for (auto [length, version, header] : {std::tuple{180, 9,
+                                                    "0100"
+                                                    "10110100"},
+                                         std::tuple{200, 10,
+                                                    "0100"
+                                                    "0000000011001000"}}) {
     TEncoder encoder;
     TQRCode code;
     encoder.Encode(std::u16string(length, u'a'), 0, TErrorCorrectionLevel(ecoM), code);
@@ -193,14 +198,14 @@ struct Capacity {
 
 TEST(DataEncoding, CapacityBoundariesMatchTheStandard) {
   const std::vector<Capacity> capacities = {
-      {1, ecoL, 41, 25, 17},       {1, ecoM, 34, 20, 14},       {1, ecoQ, 27, 16, 11},
-      {1, ecoH, 17, 10, 7},        {10, ecoL, 652, 395, 271},   {10, ecoM, 513, 311, 213},
-      {10, ecoQ, 364, 221, 151},   {10, ecoH, 288, 174, 119},   {40, ecoL, 7089, 4296, 2953},
+      {1, ecoL, 41, 25, 17},        {1, ecoM, 34, 20, 14},        {1, ecoQ, 27, 16, 11},
+      {1, ecoH, 17, 10, 7},         {10, ecoL, 652, 395, 271},    {10, ecoM, 513, 311, 213},
+      {10, ecoQ, 364, 221, 151},    {10, ecoH, 288, 174, 119},    {40, ecoL, 7089, 4296, 2953},
       {40, ecoM, 5596, 3391, 2331}, {40, ecoQ, 3993, 2420, 1663}, {40, ecoH, 3057, 1852, 1273},
   };
   for (const Capacity& c : capacities) {
-    for (auto [fill, count] : {std::pair{u'7', c.numeric}, std::pair{u'Q', c.alphanumeric},
-                               std::pair{u'q', c.byte}}) {
+    for (auto [fill, count] :
+         {std::pair{u'7', c.numeric}, std::pair{u'Q', c.alphanumeric}, std::pair{u'q', c.byte}}) {
       SCOPED_TRACE("version " + std::to_string(c.version) + " level " + std::to_string(c.level) +
                    " count " + std::to_string(count));
       TEncoder encoder;

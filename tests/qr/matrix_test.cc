@@ -173,7 +173,9 @@ TEST(MatrixUtil, FunctionPatterns) {
     }
     TByteMatrix before = m;
     TMatrixUtil::MaybeEmbedVersionInfo(v, m);
-    if (v < 7) EXPECT_EQ(m, before);
+    if (v < 7) {
+      EXPECT_EQ(m, before);
+    }
     if (v == 7) {
       // Bit k of 000111110010010100 (least significant first) at (k / 3, n - 11 + k % 3).
       const std::string bits = "000111110010010100";
@@ -237,6 +239,25 @@ TEST(MaskChoice, FastPathEqualsTheReferenceOnEveryVersion) {
     TMatrixUtil::BuildMatrix(bits, TErrorCorrectionLevel(level), v, best, expected);
     EXPECT_EQ(chosen, expected) << v;
   }
+}
+
+TEST(MaskChoice, EqualPenaltiesGoToTheLowerMask) {
+  // Codewords found by search: masks 2 and 3 both score 364, the lowest.
+  TBitArray bits;
+  for (int b : {0x07, 0x15, 0x05, 0x0F, 0x77, 0xCD, 0x50, 0xBF, 0xF7, 0x61, 0xF2, 0x9E, 0x64,
+                0xA0, 0x48, 0xAC, 0xA8, 0x43, 0x98, 0x4E, 0xC3, 0x32, 0xB0, 0xA3, 0x73, 0xB4}) {
+    bits.AppendBits(static_cast<std::uint32_t>(b), 8);
+  }
+  const TErrorCorrectionLevel level(ecoL);
+  std::array<int, 8> penalties{};
+  for (int mask = 0; mask < 8; ++mask) {
+    TByteMatrix m(21, 21);
+    TMatrixUtil::BuildMatrix(bits, level, 1, mask, m);
+    penalties[mask] = TEncoder::CalculateMaskPenalty(m);
+  }
+  EXPECT_EQ(penalties, (std::array<int, 8>{464, 393, 364, 364, 458, 633, 502, 457}));
+  TByteMatrix chosen(21, 21);
+  EXPECT_EQ(TEncoder::ChooseMaskPattern(bits, level, 1, chosen), 2);
 }
 
 TEST(MaskChoice, RemainderModulesShowTheMaskBit) {

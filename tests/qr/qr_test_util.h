@@ -32,7 +32,8 @@ inline std::vector<std::uint8_t> ReadCodewords(const TByteMatrix& Matrix, int Ve
       const int y = upward ? n - 1 - step : step;
       for (int x = right; x > right - 2; --x) {
         if (function.Get(x, y) != -1) continue;
-        current = (current << 1) | (Matrix.Get(x, y) ^ (TMatrixUtil::GetDataMaskBit(Mask, x, y) ? 1 : 0));
+        current =
+            (current << 1) | (Matrix.Get(x, y) ^ (TMatrixUtil::GetDataMaskBit(Mask, x, y) ? 1 : 0));
         if (++bit_count % 8 == 0) {
           bytes.push_back(static_cast<std::uint8_t>(current));
           current = 0;

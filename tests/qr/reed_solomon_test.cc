@@ -114,8 +114,8 @@ TEST(ReedSolomon, BlockSplitEqualsTheTable) {
       int id = 0;
       for (const TECB& group : blocks.GetECBlocks()) {
         for (int i = 0; i < group.Count; ++i, ++id) {
-          auto [d, e] = TEncoder::GetNumDataBytesAndNumECBytesForBlockID(
-              total, data, blocks.GetNumBlocks(), id);
+          auto [d, e] = TEncoder::GetNumDataBytesAndNumECBytesForBlockID(total, data,
+                                                                         blocks.GetNumBlocks(), id);
           EXPECT_EQ(d, group.DataCodewords) << number << " " << int{level} << " " << id;
           EXPECT_EQ(e, blocks.GetECCodewordsPerBlock());
         }
@@ -142,7 +142,8 @@ TEST(ReedSolomon, InterleavingOfVersion5Q) {
   std::vector<std::vector<std::uint8_t>> ec;
   for (int b = 0; b < 4; ++b) {
     std::vector<std::uint8_t> block;
-    for (int i = 0; i < (b < 2 ? 15 : 16); ++i) block.push_back(static_cast<std::uint8_t>(starts[b] + i));
+    for (int i = 0; i < (b < 2 ? 15 : 16); ++i)
+      block.push_back(static_cast<std::uint8_t>(starts[b] + i));
     ec.push_back(TEncoder::GenerateECBytes(block, 18));
   }
   for (int i = 0; i < 18; ++i) {

@@ -1,11 +1,10 @@
 // Part 2.5: the symbol object.
-#include "qr/qr_symbol.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "qr/qr_error.h"
+#include "qr/qr_symbol.h"
 
 namespace certfill::qr {
 namespace {

@@ -16,7 +16,8 @@ std::vector<std::string> DecodeWithZbar(const TQRCodeSymbol& Symbol, int PixelsP
     for (int column = 0; column < modules; ++column) {
       if (!Symbol.IsBlack(row, column)) continue;
       for (int dy = 0; dy < PixelsPerModule; ++dy) {
-        unsigned char* line = pixels.data() + static_cast<std::size_t>(row * PixelsPerModule + dy) * side;
+        unsigned char* line =
+            pixels.data() + static_cast<std::size_t>(row * PixelsPerModule + dy) * side;
         for (int dx = 0; dx < PixelsPerModule; ++dx) line[column * PixelsPerModule + dx] = 0;
       }
     }
@@ -38,7 +39,8 @@ std::vector<std::string> DecodeWithZbar(const TQRCodeSymbol& Symbol, int PixelsP
 
   std::vector<std::string> found;
   if (zbar_scan_image(scanner.get(), image.get()) > 0) {
-    for (const zbar_symbol_t* s = zbar_image_first_symbol(image.get()); s; s = zbar_symbol_next(s)) {
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(image.get()); s;
+         s = zbar_symbol_next(s)) {
       if (zbar_symbol_get_type(s) != ZBAR_QRCODE) continue;
       found.emplace_back(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
     }

@@ -21,9 +21,12 @@ using testing::ToUtf8;
 
 int DataBits(TMode mode, int count) {
   switch (mode) {
-    case qmNumeric: return 10 * (count / 3) + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0);
-    case qmAlphanumeric: return 11 * (count / 2) + 6 * (count % 2);
-    default: return 8 * count;
+    case qmNumeric:
+      return 10 * (count / 3) + (count % 3 == 2 ? 7 : count % 3 == 1 ? 4 : 0);
+    case qmAlphanumeric:
+      return 11 * (count / 2) + 6 * (count % 2);
+    default:
+      return 8 * count;
   }
 }
 
@@ -51,9 +54,15 @@ std::u16string Payload(TMode mode, int count, std::mt19937& random) {
   std::u16string text;
   for (int i = 0; i < count; ++i) {
     switch (mode) {
-      case qmNumeric: text += static_cast<char16_t>(u'0' + random() % 10); break;
-      case qmAlphanumeric: text += alphanumeric[random() % alphanumeric.size()]; break;
-      default: text += static_cast<char16_t>(random() % 256); break;  // every byte value
+      case qmNumeric:
+        text += static_cast<char16_t>(u'0' + random() % 10);
+        break;
+      case qmAlphanumeric:
+        text += alphanumeric[random() % alphanumeric.size()];
+        break;
+      default:
+        text += static_cast<char16_t>(random() % 256);
+        break;  // every byte value
     }
   }
   return text;
@@ -64,10 +73,10 @@ TEST(ZbarRoundTrip, EveryVersionAndLevelInAllThreeModes) {
   std::set<std::pair<int, int>> versions_seen;
   for (int v = 1; v <= 40; ++v) {
     for (auto level : {ecoL, ecoM, ecoQ, ecoH}) {
-      const TMode mode = (v + level) % 3 == 0 ? qmNumeric
+      const TMode mode = (v + level) % 3 == 0   ? qmNumeric
                          : (v + level) % 3 == 1 ? qmAlphanumeric
                                                 : qmByte;
-      const int option = mode == qmNumeric ? ENCODING_NUMERIC
+      const int option = mode == qmNumeric        ? ENCODING_NUMERIC
                          : mode == qmAlphanumeric ? ENCODING_ALPHANUMERIC
                                                   : ENCODING_8BIT;
       const int count = FillCount(mode, v, level);
