@@ -1,0 +1,312 @@
+#include "qr/mask_choice.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "qr/matrix_util.h"
+
+namespace certfill::qr {
+
+namespace {
+
+constexpr int kMaxWords = (MAX_MATRIX_SIZE + 63) / 64;  // 3
+// Every mask repeats after 12 rows and after 12 columns (it depends on y mod 2, 3 or 4 and
+// on x mod 2, 3 or 6, or the other way round).
+constexpr int kPeriod = 12;
+
+// Mask bits of a row (bit x = column x) and of a column (bit y = row y), by residue.
+struct MaskLines {
+  std::uint64_t rows[NUM_MASK_PATTERNS][kPeriod][kMaxWords]{};
+  std::uint64_t cols[NUM_MASK_PATTERNS][kPeriod][kMaxWords]{};
+};
+constexpr MaskLines kMaskLines = [] {
+  MaskLines t;
+  for (int m = 0; m < NUM_MASK_PATTERNS; ++m) {
+    for (int r = 0; r < kPeriod; ++r) {
+      for (int i = 0; i < 64 * kMaxWords; ++i) {
+        if (TMatrixUtil::GetDataMaskBit(m, i, r))
+          t.rows[m][r][i / 64] |= std::uint64_t{1} << (i % 64);
+        if (TMatrixUtil::GetDataMaskBit(m, r, i))
+          t.cols[m][r][i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+  }
+  return t;
+}();
+
+template <int W>
+struct Line {
+  std::uint64_t w[W];
+};
+
+// Bit x of the result = bit x + K of a (K in 1..63): "the module K further along".
+template <int W, int K>
+inline Line<W> Shr(const Line<W>& a) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) {
+    r.w[i] = a.w[i] >> K;
+    if (i + 1 < W) r.w[i] |= a.w[i + 1] << (64 - K);
+  }
+  return r;
+}
+
+// Bit x of the result = bit x - K of a: "the module K before".
+template <int W, int K>
+inline Line<W> Shl(const Line<W>& a) {
+  Line<W> r;
+  for (int i = 0; i < W; ++i) {
+    r.w[i] = a.w[i] << K;
+    if (i > 0) r.w[i] |= a.w[i - 1] >> (64 - K);
+  }
+  return r;
+}
+
+// Inline bit count: the baseline x86-64 target has no popcnt instruction, and std::popcount
+// then becomes a library call per word.
+inline int PopCount64(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+template <int W>
+inline int PopCount(const Line<W>& a) {
+  int n = 0;
+  for (int i = 0; i < W; ++i) n += PopCount64(a.w[i]);
+  return n;
+}
+
+template <int W>
+Line<W> LowBits(int count) {
+  Line<W> r{};
+  for (int i = 0; i < W; ++i) {
+    int bits = count - 64 * i;
+    r.w[i] = bits >= 64 ? ~std::uint64_t{0} : bits <= 0 ? 0 : (std::uint64_t{1} << bits) - 1;
+  }
+  return r;
+}
+
+template <int W>
+inline void SetBit(Line<W>& a, int i) {
+  a.w[i >> 6] |= std::uint64_t{1} << (i & 63);
+}
+template <int W>
+inline void ClearBit(Line<W>& a, int i) {
+  a.w[i >> 6] &= ~(std::uint64_t{1} << (i & 63));
+}
+template <int W>
+inline bool TestBit(const Line<W>& a, int i) {
+  return (a.w[i >> 6] >> (i & 63)) & 1;
+}
+
+template <int W>
+class MaskTrials {
+ public:
+  MaskTrials(const TBitArray& bits, const TErrorCorrectionLevel& level, int version)
+      : n_(17 + 4 * version), level_(level) {
+    equal_mask_ = LowBits<W>(n_ - 1);
+    after_mask_ = LowBits<W>(n_ - 10);
+    Line<W> below4 = LowBits<W>(4);
+    Line<W> all = LowBits<W>(n_);
+    for (int i = 0; i < W; ++i) before_mask_.w[i] = all.w[i] & ~below4.w[i];
+
+    // The symbol without mask; the format cells get the bits of each trial later.
+    TByteMatrix m(n_, n_);
+    TMatrixUtil::ClearMatrix(m);
+    TMatrixUtil::EmbedBasicPatterns(version, m);
+    TMatrixUtil::EmbedTypeInfo(level, 0, m);
+    TMatrixUtil::MaybeEmbedVersionInfo(version, m);
+    for (int y = 0; y < n_; ++y) {
+      data_cols_[y] = Line<W>{};
+      base_cols_[y] = Line<W>{};
+    }
+    // Still empty now: the data modules.
+    Collect(m, 255, data_rows_, data_cols_);
+    TMatrixUtil::EmbedDataBits(bits, TMatrixUtil::kNoMask, m);
+    Collect(m, 1, base_rows_, base_cols_);
+    for (int i = 0; i < 15; ++i) {
+      format_cells_[i][0] = {TYPE_INFO_COORDINATES[i][0], TYPE_INFO_COORDINATES[i][1]};
+      format_cells_[i][1] =
+          i < 8 ? std::array<int, 2>{n_ - 1 - i, 8} : std::array<int, 2>{8, n_ - 7 + (i - 8)};
+      for (const auto& [x, y] : format_cells_[i]) {
+        ClearBit(base_rows_[y], x);
+        ClearBit(base_cols_[x], y);
+      }
+    }
+  }
+
+  // The symbol with that mask into rows_ and cols_.
+  void Apply(int mask) {
+    for (int y = 0; y < n_; ++y) {
+      const std::uint64_t* pattern = kMaskLines.rows[mask][y % kPeriod];
+      for (int i = 0; i < W; ++i)
+        rows_[y].w[i] = base_rows_[y].w[i] ^ (pattern[i] & data_rows_[y].w[i]);
+    }
+    for (int x = 0; x < n_; ++x) {
+      const std::uint64_t* pattern = kMaskLines.cols[mask][x % kPeriod];
+      for (int i = 0; i < W; ++i)
+        cols_[x].w[i] = base_cols_[x].w[i] ^ (pattern[i] & data_cols_[x].w[i]);
+    }
+    const int type_info = TypeInfo(mask);
+    for (int i = 0; i < 15; ++i) {
+      if (((type_info >> i) & 1) == 0) continue;
+      for (const auto& [x, y] : format_cells_[i]) {
+        SetBit(rows_[y], x);
+        SetBit(cols_[x], y);
+      }
+    }
+  }
+
+  // The penalty of the symbol in rows_ and cols_.
+  int Score() const {
+    int rule1 = 0;
+    int finder_like = 0;
+    int blocks = 0;
+    int dark = 0;
+    Line<W> previous_equal{};
+    for (int y = 0; y < n_; ++y) {
+      Line<W> equal;
+      ScoreLine(rows_[y], rule1, finder_like, equal);
+      dark += PopCount(rows_[y]);
+      if (y > 0) {
+        // Rule 2: a 2 x 2 square is equal within both rows and between them.
+        Line<W> square;
+        for (int i = 0; i < W; ++i) {
+          square.w[i] = ~(rows_[y].w[i] ^ rows_[y - 1].w[i]) & equal.w[i] & previous_equal.w[i];
+        }
+        blocks += PopCount(square);
+      }
+      previous_equal = equal;
+    }
+    for (int x = 0; x < n_; ++x) {
+      Line<W> equal;
+      ScoreLine(cols_[x], rule1, finder_like, equal);
+    }
+    const int total = n_ * n_;
+    // Rule 4 as designed: 1 outside 25 %..75 % dark, else 0 (see ApplyMaskPenaltyRule4).
+    const int balance = (4 * dark < total || 4 * dark > 3 * total) ? 1 : 0;
+    return rule1 + 3 * blocks + 40 * finder_like + balance;
+  }
+
+  // The matrix of the last trial.
+  void Write(TByteMatrix& matrix) const {
+    for (int y = 0; y < n_; ++y) {
+      std::uint8_t* row = matrix.Row(y);
+      for (int x = 0; x < n_; ++x) row[x] = TestBit(rows_[y], x) ? 1 : 0;
+    }
+  }
+
+ private:
+  // Rows and columns of the cells that hold `value`, as bits. Columns must start cleared.
+  void Collect(const TByteMatrix& m, std::uint8_t value, Line<W>* rows, Line<W>* cols) const {
+    for (int y = 0; y < n_; ++y) {
+      const std::uint8_t* row = m.Row(y);
+      Line<W> bits{};
+      const std::uint64_t column_bit = std::uint64_t{1} << (y & 63);
+      const int column_word = y >> 6;
+      for (int x = 0; x < n_; ++x) {
+        const std::uint64_t hit = row[x] == value;
+        bits.w[x >> 6] |= hit << (x & 63);
+        cols[x].w[column_word] |= column_bit & (0 - hit);
+      }
+      rows[y] = bits;
+    }
+  }
+
+  int TypeInfo(int mask) const {
+    const int value = (level_.GetBits() << 3) | mask;
+    return ((value << 10) | TMatrixUtil::CalculateBCHCode(value, TYPE_INFO_POLY)) ^
+           TYPE_INFO_MASK_PATTERN;
+  }
+
+  // Rules 1 and 3 along one line; `equal` gets bit x set where modules x and x + 1 match.
+  void ScoreLine(const Line<W>& l, int& rule1, int& finder_like, Line<W>& equal) const {
+    const Line<W> l1 = Shr<W, 1>(l);
+    for (int i = 0; i < W; ++i) equal.w[i] = ~(l.w[i] ^ l1.w[i]) & equal_mask_.w[i];
+    // Rule 1: a run of length L >= 5 scores L - 2, that is one per window of five equal
+    // modules (L - 4 of them) and two more per run.
+    const Line<W> e1 = Shr<W, 1>(equal);
+    Line<W> three;  // modules x .. x + 2 equal
+    for (int i = 0; i < W; ++i) three.w[i] = equal.w[i] & e1.w[i];
+    const Line<W> three2 = Shr<W, 2>(three);
+    const Line<W> before = Shl<W, 1>(equal);
+    Line<W> five;
+    Line<W> starts;
+    for (int i = 0; i < W; ++i) {
+      five.w[i] = three.w[i] & three2.w[i];
+      starts.w[i] = five.w[i] & ~before.w[i];
+    }
+    rule1 += PopCount(five) + 2 * PopCount(starts);
+
+    // Rule 3: dark, light, dark, dark, dark, light, dark starting at x.
+    const Line<W> l2 = Shr<W, 2>(l), l3 = Shr<W, 3>(l), l4 = Shr<W, 4>(l), l5 = Shr<W, 5>(l),
+                  l6 = Shr<W, 6>(l);
+    Line<W> pattern;
+    std::uint64_t any = 0;
+    for (int i = 0; i < W; ++i) {
+      pattern.w[i] = l.w[i] & ~l1.w[i] & l2.w[i] & l3.w[i] & l4.w[i] & ~l5.w[i] & l6.w[i];
+      any |= pattern.w[i];
+    }
+    if (any == 0) return;
+    // ... with four light modules after it or before it, inside the line.
+    const Line<W> a7 = Shr<W, 7>(l), a8 = Shr<W, 8>(l), a9 = Shr<W, 9>(l), a10 = Shr<W, 10>(l);
+    const Line<W> b1 = Shl<W, 1>(l), b2 = Shl<W, 2>(l), b3 = Shl<W, 3>(l), b4 = Shl<W, 4>(l);
+    Line<W> hit;
+    for (int i = 0; i < W; ++i) {
+      const std::uint64_t after = ~(a7.w[i] | a8.w[i] | a9.w[i] | a10.w[i]) & after_mask_.w[i];
+      const std::uint64_t ahead = ~(b1.w[i] | b2.w[i] | b3.w[i] | b4.w[i]) & before_mask_.w[i];
+      hit.w[i] = pattern.w[i] & (after | ahead);
+    }
+    finder_like += PopCount(hit);
+  }
+
+  int n_;
+  TErrorCorrectionLevel level_;
+  Line<W> equal_mask_;   // x <= n - 2
+  Line<W> after_mask_;   // x + 10 <= n - 1
+  Line<W> before_mask_;  // 4 <= x < n
+  std::array<std::array<std::array<int, 2>, 2>, 15> format_cells_;
+  Line<W> base_rows_[MAX_MATRIX_SIZE];
+  Line<W> base_cols_[MAX_MATRIX_SIZE];
+  Line<W> data_rows_[MAX_MATRIX_SIZE];
+  Line<W> data_cols_[MAX_MATRIX_SIZE];
+  Line<W> rows_[MAX_MATRIX_SIZE];
+  Line<W> cols_[MAX_MATRIX_SIZE];
+};
+
+template <int W>
+int Choose(const TBitArray& bits, const TErrorCorrectionLevel& level, int version,
+           TByteMatrix& matrix, std::array<int, 8>* penalties) {
+  MaskTrials<W> trials(bits, level, version);
+  int best_mask = 0;
+  int best_penalty = 0;
+  for (int mask = 0; mask < NUM_MASK_PATTERNS; ++mask) {
+    trials.Apply(mask);
+    const int penalty = trials.Score();
+    if (penalties) (*penalties)[mask] = penalty;
+    if (mask == 0 || penalty < best_penalty) {
+      best_mask = mask;
+      best_penalty = penalty;
+    }
+  }
+  if (best_mask != NUM_MASK_PATTERNS - 1) trials.Apply(best_mask);
+  trials.Write(matrix);
+  return best_mask;
+}
+
+}  // namespace
+
+int ChooseMaskAndBuild(const TBitArray& Bits, const TErrorCorrectionLevel& ECLevel, int Version,
+                       TByteMatrix& Matrix, std::array<int, 8>* Penalties) {
+  if (Version < 1 || Version > 40) throw std::invalid_argument("QR version outside 1-40");
+  const int n = 17 + 4 * Version;
+  if (Matrix.GetWidth() != n || Matrix.GetHeight() != n) {
+    throw std::invalid_argument("QR matrix side does not match the version");
+  }
+  if (n <= 64) return Choose<1>(Bits, ECLevel, Version, Matrix, Penalties);
+  if (n <= 128) return Choose<2>(Bits, ECLevel, Version, Matrix, Penalties);
+  return Choose<3>(Bits, ECLevel, Version, Matrix, Penalties);
+}
+
+}  // namespace certfill::qr

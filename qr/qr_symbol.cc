@@ -1,0 +1,121 @@
+#include "qr/qr_symbol.h"
+
+#include <stdexcept>
+
+#include "qr/qr_code.h"
+
+namespace certfill::qr {
+
+namespace {
+
+// Holds a batch open while a callback runs, so that its changes start no rebuild; closes it
+// also when the callback throws.
+class CallbackBatch {
+ public:
+  explicit CallbackBatch(TQRCodeSymbol& symbol) : symbol_(symbol) { symbol_.BeginUpdate(); }
+  ~CallbackBatch() { symbol_.EndUpdate(false); }
+  CallbackBatch(const CallbackBatch&) = delete;
+  CallbackBatch& operator=(const CallbackBatch&) = delete;
+
+ private:
+  TQRCodeSymbol& symbol_;
+};
+
+void Notify(TQRCodeSymbol& symbol, const TQRSymbolEvent& event) {
+  if (!event) return;
+  TQRSymbolEvent callback = event;  // the callback may replace itself
+  CallbackBatch batch(symbol);
+  callback(symbol);
+}
+
+}  // namespace
+
+void TQRCodeSymbol::SetData(const std::u16string& Value) {
+  if (Value == FData) return;
+  FData = Value;
+  Update();
+}
+
+void TQRCodeSymbol::SetEncoding(int Value) {
+  if (Value == FEncoding) return;
+  FEncoding = Value;
+  Update();
+}
+
+void TQRCodeSymbol::SetErrorCorrectionOrdinal(TErrorCorrectionOrdinal Value) {
+  if (!IsValidOrdinal(Value)) throw std::invalid_argument("unknown QR error correction level");
+  if (Value == FErrorCorrectionOrdinal) return;
+  FErrorCorrectionOrdinal = Value;
+  Update();
+}
+
+void TQRCodeSymbol::SetQuietZone(int Value) {
+  if (Value < 0 || Value > MAX_QUIET_ZONE || Value == FQuietZone) return;
+  FQuietZone = Value;
+  Update();
+}
+
+bool TQRCodeSymbol::IsBlack(int Row, int Column) const {
+  const int r = Row - FQuietZone;
+  const int c = Column - FQuietZone;
+  if (r < 0 || c < 0 || r >= FRows - 2 * FQuietZone || c >= FColumns - 2 * FQuietZone) {
+    return false;
+  }
+  // Rows and the quiet zone disagree after a failed rebuild that changed the quiet zone
+  // (the previous symbol stays); never read past the modules then.
+  if (r >= FSide || c >= FSide) return false;
+  return FElements[static_cast<std::size_t>(c) * FSide + r] != 0;
+}
+
+void TQRCodeSymbol::EndUpdate(bool DoUpdate) {
+  if (FUpdateLockCount > 0) --FUpdateLockCount;
+  if (DoUpdate && FUpdateLockCount == 0) Update();
+}
+
+void TQRCodeSymbol::Update() {
+  if (FUpdateLockCount > 0) return;
+  Notify(*this, FBeforeUpdate);
+
+  const TErrorCorrectionLevel level(FErrorCorrectionOrdinal);
+  std::unique_ptr<TEncoder> encoder = GetEncoderClass()();
+  if (!encoder) encoder = std::make_unique<TEncoder>();
+  TQRCode holder;
+  FFilteredData.clear();
+  FFilteredData = encoder->Encode(FData, FEncoding, level, holder);
+
+  if (const TByteMatrix* matrix = holder.GetMatrix()) {
+    const int n = matrix->GetWidth();
+    FElements.assign(static_cast<std::size_t>(n) * n, 0);
+    for (int y = 0; y < n; ++y) {
+      const std::uint8_t* row = matrix->Row(y);
+      for (int x = 0; x < n; ++x) FElements[static_cast<std::size_t>(x) * n + y] = row[x] == 1;
+    }
+    FSide = n;
+  }
+  FRows = FSide + 2 * FQuietZone;
+  FColumns = FRows;
+
+  Notify(*this, FAfterUpdate);
+}
+
+void TQRCodeSymbol::RegisterEncoder(int NewEncoding, TEncoderClass NewEncoder) {
+  if (NewEncoding < 0) throw std::invalid_argument("QR encoder registry: negative encoding");
+  const auto index = static_cast<std::size_t>(NewEncoding);
+  if (index < FEncoders.size()) {
+    FEncoders[index] = std::move(NewEncoder);
+  } else {
+    FEncoders.resize(index);
+    FEncoders.push_back(std::move(NewEncoder));
+  }
+}
+
+TEncoderClass TQRCodeSymbol::GetEncoderClass() const {
+  // A negative option is unknown (byte mode, nothing kept) and never indexes the registry.
+  if (FEncoding >= 0 && static_cast<std::size_t>(FEncoding) < FEncoders.size() &&
+      FEncoders[FEncoding]) {
+    return FEncoders[FEncoding];
+  }
+  return [] { return std::make_unique<TEncoder>(); };
+}
+
+}  // namespace certfill::qr

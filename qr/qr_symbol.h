@@ -1,0 +1,93 @@
+// TQRCodeSymbol: a text and its encoding options, and the QR symbol made of them.
+// Every change of Data, Encoding, ErrorCorrectionOrdinal or QuietZone rebuilds the symbol from
+// scratch, or, inside a batch (BeginUpdate ... EndUpdate), once at its end. IsBlack answers
+// for the symbol of the last completed Update, with a light quiet zone around it.
+// A failed Update (EQRMatrixTooLarge, "Trying to store too many bytes") leaves the previous
+// symbol in place and empties FilteredData. Single-threaded; no locking.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qr/encoder.h"
+#include "qr/error_correction_level.h"
+
+namespace certfill::qr {
+
+inline constexpr int QUIET_ZONE_SIZE = 4;
+inline constexpr int MAX_QUIET_ZONE = 100;
+
+class TQRCodeSymbol;
+
+// A notification that receives the symbol object.
+using TQRSymbolEvent = std::function<void(TQRCodeSymbol&)>;
+// An "encoder class" of the registry: makes a fresh encoder, usually a subclass of TEncoder
+// that overrides ChooseMode, FilterContent or AppendBytes.
+using TEncoderClass = std::function<std::unique_ptr<TEncoder>()>;
+
+class TQRCodeSymbol {
+ public:
+  // Empty text, Encoding 0, level L, quiet zone 4, no symbol (Rows = Columns = 0), empty
+  // registry, no callbacks. Nothing is encoded yet.
+  TQRCodeSymbol() = default;
+  TQRCodeSymbol(const TQRCodeSymbol&) = delete;
+  TQRCodeSymbol& operator=(const TQRCodeSymbol&) = delete;
+
+  const std::u16string& Data() const { return FData; }
+  void SetData(const std::u16string& Value);
+  // An encoding option of mode.h; unknown values, negative ones included, encode an empty
+  // byte segment and never reach the registry.
+  int Encoding() const { return FEncoding; }
+  void SetEncoding(int Value);
+  TErrorCorrectionOrdinal ErrorCorrectionOrdinal() const { return FErrorCorrectionOrdinal; }
+  // std::invalid_argument for a value outside ecoL..ecoH (nothing changes).
+  void SetErrorCorrectionOrdinal(TErrorCorrectionOrdinal Value);
+  int QuietZone() const { return FQuietZone; }
+  // Values outside 0..100 are ignored: the property keeps its value, nothing is rebuilt.
+  void SetQuietZone(int Value);
+
+  const std::u16string& FilteredData() const { return FFilteredData; }
+  // The symbol side plus twice the quiet zone (0 before the first symbol).
+  int Rows() const { return FRows; }
+  int Columns() const { return FColumns; }
+  // Row 0, column 0 is the top-left corner of the quiet zone; false outside the symbol.
+  bool IsBlack(int Row, int Column) const;
+
+  const TQRSymbolEvent& AfterUpdate() const { return FAfterUpdate; }
+  void SetAfterUpdate(TQRSymbolEvent Value) { FAfterUpdate = std::move(Value); }
+  const TQRSymbolEvent& BeforeUpdate() const { return FBeforeUpdate; }
+  void SetBeforeUpdate(TQRSymbolEvent Value) { FBeforeUpdate = std::move(Value); }
+
+  void BeginUpdate() { ++FUpdateLockCount; }
+  // Closes a batch (if one is open); then, when DoUpdate and no batch is open, rebuilds.
+  void EndUpdate(bool DoUpdate);
+  // Rebuilds the symbol unless a batch is open. Exceptions of the encoder propagate.
+  void Update();
+
+  // Puts an encoder class at index NewEncoding, growing the registry with empty entries as
+  // needed. std::invalid_argument for a negative index.
+  void RegisterEncoder(int NewEncoding, TEncoderClass NewEncoder);
+  // The class registered for the current Encoding, else the plain TEncoder.
+  TEncoderClass GetEncoderClass() const;
+
+ private:
+  std::u16string FData;
+  std::u16string FFilteredData;
+  int FRows = 0;
+  int FColumns = 0;
+  int FEncoding = ENCODING_AUTO;
+  int FQuietZone = QUIET_ZONE_SIZE;
+  // The modules, column after column: element [column][row] at column * FSide + row.
+  std::vector<std::uint8_t> FElements;
+  int FSide = 0;
+  std::vector<TEncoderClass> FEncoders;
+  TErrorCorrectionOrdinal FErrorCorrectionOrdinal = ecoL;
+  TQRSymbolEvent FAfterUpdate;
+  TQRSymbolEvent FBeforeUpdate;
+  int FUpdateLockCount = 0;
+};
+
+}  // namespace certfill::qr
