@@ -1,5 +1,5 @@
-// Part 2.1 of the encoder (mode, filtering, data bits, version choice, terminator and padding)
-// and the pipeline that chains Parts 2.1-2.3.
+// The data side of the encoder (mode, filtering, data bits, version choice, terminator and
+// padding) and the pipeline from text to finished symbol.
 #include "qr/encoder.h"
 
 #include <memory>

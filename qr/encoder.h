@@ -41,7 +41,7 @@ class TEncoder {
   std::u16string Encode(const std::u16string& Content, int EncodeOptions,
                         const TErrorCorrectionLevel& ECLevel, TQRCode& QRCode);
 
-  // Part 2.1: data bits, header, terminator and padding.
+  // Data bits, header, terminator and padding.
   static void AppendNumericBytes(const std::u16string& Content, TBitArray& Bits);
   static void AppendAlphanumericBytes(const std::u16string& Content, TBitArray& Bits);
   // Option 3: the low byte of each code unit; 4: EF BB BF and UTF-8; 5: UTF-8; else nothing.
@@ -51,7 +51,7 @@ class TEncoder {
   static void AppendLengthInfo(int NumLetters, int VersionNumber, TMode Mode, TBitArray& Bits);
   static void TerminateBits(int NumDataBytes, TBitArray& Bits);
 
-  // Part 2.2: Reed-Solomon blocks.
+  // Reed-Solomon blocks.
   static std::vector<std::uint8_t> GenerateECBytes(std::span<const std::uint8_t> DataBytes,
                                                    int NumECBytesInBlock);
   // (data codewords, EC codewords) of block BlockID.
@@ -64,7 +64,7 @@ class TEncoder {
   static void InterleaveWithECBytes(const TBitArray& Bits, int NumTotalBytes, int NumDataBytes,
                                     int NumRSBlocks, TBitArray& Result);
 
-  // Part 2.3: mask choice. Builds the symbol with each of the eight masks and keeps the one
+  // Mask choice. Builds the symbol with each of the eight masks and keeps the one
   // with the lowest penalty (the lower mask on ties). Matrix (side 17 + 4 * Version) receives
   // the symbol with the chosen mask, identical to TMatrixUtil::BuildMatrix with that mask.
   static int ChooseMaskPattern(const TBitArray& Bits, const TErrorCorrectionLevel& ECLevel,

@@ -1,4 +1,4 @@
-// Part 2.2 of the encoder: EC codewords per block, the block split and the interleaving.
+// Error correction: EC codewords per block, the block split and the interleaving.
 #include <algorithm>
 #include <stdexcept>
 

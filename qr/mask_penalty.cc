@@ -1,4 +1,4 @@
-// Part 2.3 of the encoder: the four penalty rules as the design states them, on a finished
+// Mask choice: the four penalty rules as this encoder defines them, on a finished
 // matrix. Mask choice itself runs on bit rows (mask_choice.cc) and must score exactly alike;
 // the tests hold the two against each other.
 #include <cmath>

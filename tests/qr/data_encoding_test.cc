@@ -1,4 +1,4 @@
-// Part 2.1: modes, filtering, data bits, version choice, count widths, terminator, padding.
+// Data encoding: modes, filtering, data bits, version choice, count widths, terminator, padding.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// Part 2.3 and the version table of Part 2.1: patterns, format and version information, data
+// The symbol matrix and the version table: patterns, format and version information, data
 // placement, the penalty rules and mask choice.
 #include <gtest/gtest.h>
 

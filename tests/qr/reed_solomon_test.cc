@@ -1,4 +1,4 @@
-// Part 2.2: the field, generator polynomials, EC codewords, block split and interleaving.
+// Reed-Solomon: the field, generator polynomials, EC codewords, block split and interleaving.
 #include "qr/reed_solomon.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Part 2.5: the symbol object.
+// The symbol object.
 #include <gtest/gtest.h>
 
 #include <vector>
