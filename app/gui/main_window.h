@@ -1,0 +1,101 @@
+// The main window TForm1 (spec Part 1.1): three steps in three framed groups — load the pupils'
+// workbook, choose the manufacturer of the blanks, save the filled blanks — with a guidance line,
+// the import's progress bar, a two-panel status bar and the help button. After a completed save a
+// preview button (Button4, right of «П», hidden before) opens the written files.
+//
+// The window owns the working state (AppState). Its dialogs and its save step are injected so that
+// tests can answer the dialogs and stand in for the save. The workflow state is, as in the Part,
+// nothing but the controls' texts, colours and enabled states.
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/gui/dialogs.h"
+#include "app/state.h"
+
+namespace certfill {
+
+class PreviewWindow;
+class TForm2;
+
+// Writes the three files for `state` into `folder`; throws an exception derived from
+// std::exception with a Russian message on any failure.
+using SaveStep = std::function<void(AppState& state, const std::filesystem::path& folder)>;
+
+// What a save writes into `folder`: Fname + "_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf".
+std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& folder,
+                                                 const std::string& Fname);
+
+// The fixed colours of Part 1.1.
+QColor ManufacturerStepColor();  // RGB(166, 202, 240)
+QColor SavingStepColor();        // RGB(192, 220, 192)
+QColor FinishedTextColor();      // RGB(0, 128, 0)
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The window «П» shows; not owned, may stay null (then «П» does nothing).
+  void SetHelpWindow(TForm2* help) { help_ = help; }
+  const AppState& state() const { return *state_; }
+  // The preview window, null until «Просмотр» was first pressed.
+  PreviewWindow* preview() const { return preview_.get(); }
+  QString StatusPanelText(int panel) const;
+
+  // The event handlers of Part 1.1 and the preview's.
+  void Button1Click();              // «Открыть»
+  void ComboBox1Change(int index);  // a choice of manufacturer
+  void Button2Click();              // «Сохранить»
+  void Button3Click();              // «П»
+  void Button4Click();              // «Просмотр»
+
+  // The controls, named as in Part 1.1; public like a form's fields, for tests and screenshots.
+  QGroupBox GroupBox1{this};
+  QPushButton Button1{&GroupBox1};
+  QGroupBox GroupBox2{this};
+  QComboBox ComboBox1{&GroupBox2};
+  QGroupBox GroupBox3{this};
+  QPushButton Button2{&GroupBox3};
+  QProgressBar ProgressBar1{this};
+  QLabel Label1{this};
+  QPushButton Button3{this};
+  QToolButton Button4{this};
+  QStatusBar StatusBar1{this};
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  void SetLabel(const QString& text);
+
+  Dialogs& dialogs_;
+  SaveStep save_;
+  std::unique_ptr<AppState> state_;
+  TForm2* help_ = nullptr;
+  bool shown_ = false;
+  QLabel panel0_;
+  QLabel panel1_;
+  // Folder and workbook name of the last completed save: what the preview shows.
+  std::optional<std::filesystem::path> saved_folder_;
+  std::string saved_Fname_;
+  std::unique_ptr<PreviewWindow> preview_;
+};
+
+}  // namespace certfill

@@ -1,0 +1,184 @@
+#include "app/gui/preview_window.h"
+
+#include <QPdfPageNavigator>
+#include <algorithm>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/icons.h"
+
+namespace certfill {
+
+namespace {
+
+QString Reason(QPdfDocument::Error error) {
+  switch (error) {
+    case QPdfDocument::Error::FileNotFound:
+      return QStringLiteral("файла нет");
+    case QPdfDocument::Error::InvalidFileFormat:
+      return QStringLiteral("файл повреждён или это не PDF");
+    case QPdfDocument::Error::IncorrectPassword:
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+      return QStringLiteral("файл защищён");
+    case QPdfDocument::Error::DataNotYetAvailable:
+    case QPdfDocument::Error::Unknown:
+    case QPdfDocument::Error::None:
+      break;
+  }
+  return QStringLiteral("неизвестная ошибка");
+}
+
+// Zoom choices: a mode, or a fixed factor for Custom.
+struct ZoomChoice {
+  const char* text;
+  QPdfView::ZoomMode mode;
+  qreal factor;
+};
+constexpr ZoomChoice kZooms[] = {
+    {"Страница целиком", QPdfView::ZoomMode::FitInView, 1},
+    {"По ширине", QPdfView::ZoomMode::FitToWidth, 1},
+    {"100 %", QPdfView::ZoomMode::Custom, 1},
+    {"150 %", QPdfView::ZoomMode::Custom, 1.5},
+    {"200 %", QPdfView::ZoomMode::Custom, 2},
+};
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PreviewWindow"));
+  setWindowFlags(Qt::Window);
+  setWindowIcon(PreviewIcon());
+  resize(960, 720);
+
+  Files.setObjectName(QStringLiteral("Files"));
+  Files.setExpanding(false);
+  Files.setDrawBase(false);
+  for (const ZoomChoice& z : kZooms) Zoom.addItem(QString::fromUtf8(z.text));
+  Zoom.setToolTip(QStringLiteral("Масштаб"));
+  top_layout_.setContentsMargins(0, 0, 0, 0);
+  top_layout_.addWidget(&Files, 1);
+  top_layout_.addWidget(&Zoom);
+
+  View.setObjectName(QStringLiteral("View"));
+  View.setPageMode(QPdfView::PageMode::SinglePage);
+  View.setZoomMode(QPdfView::ZoomMode::FitInView);
+  Problem.setAlignment(Qt::AlignCenter);
+  Problem.setWordWrap(true);
+  Problem.hide();
+
+  First.setText(QStringLiteral("« Первая"));
+  Previous.setText(QStringLiteral("‹ Предыдущая"));
+  Next.setText(QStringLiteral("Следующая ›"));
+  Last.setText(QStringLiteral("Последняя »"));
+  First.setToolTip(QStringLiteral("Первая страница (Ctrl+Home)"));
+  Previous.setToolTip(QStringLiteral("Предыдущая страница (Page Up)"));
+  Next.setToolTip(QStringLiteral("Следующая страница (Page Down)"));
+  Last.setToolTip(QStringLiteral("Последняя страница (Ctrl+End)"));
+  PageLabel.setAlignment(Qt::AlignCenter);
+  PageLabel.setMinimumWidth(160);
+  bottom_layout_.setContentsMargins(0, 0, 0, 0);
+  bottom_layout_.addStretch(1);
+  for (QWidget* w : {static_cast<QWidget*>(&First), static_cast<QWidget*>(&Previous),
+                     static_cast<QWidget*>(&PageLabel), static_cast<QWidget*>(&Next),
+                     static_cast<QWidget*>(&Last)})
+    bottom_layout_.addWidget(w);
+  bottom_layout_.addStretch(1);
+
+  layout_.addWidget(&top_);
+  layout_.addWidget(&View, 1);
+  layout_.addWidget(&Problem, 1);
+  layout_.addWidget(&bottom_);
+
+  connect(&Files, &QTabBar::currentChanged, this, &PreviewWindow::ShowFile);
+  connect(&Zoom, &QComboBox::currentIndexChanged, this, &PreviewWindow::ZoomChanged);
+  connect(&First, &QPushButton::clicked, this, [this] { ShowPage(0); });
+  connect(&Previous, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() - 1); });
+  connect(&Next, &QPushButton::clicked, this, [this] { ShowPage(CurrentPage() + 1); });
+  connect(&Last, &QPushButton::clicked, this, [this] { ShowPage(PageCount() - 1); });
+  connect(&next_key_, &QShortcut::activated, &Next, &QPushButton::click);
+  connect(&previous_key_, &QShortcut::activated, &Previous, &QPushButton::click);
+  connect(&first_key_, &QShortcut::activated, &First, &QPushButton::click);
+  connect(&last_key_, &QShortcut::activated, &Last, &QPushButton::click);
+  connect(View.pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] { Update(); });
+}
+
+PreviewWindow::~PreviewWindow() {
+  View.setDocument(nullptr);
+}
+
+void PreviewWindow::Open(const QString& name, const std::vector<PreviewFile>& files) {
+  View.setDocument(nullptr);
+  QSignalBlocker block(Files);
+  while (Files.count() > 0) Files.removeTab(0);
+  documents_.clear();
+  problems_.clear();
+  pages_.assign(files.size(), 0);
+  setWindowTitle(QStringLiteral("Просмотр бланков — ") + name);
+  for (const PreviewFile& file : files) {
+    auto document = std::make_unique<QPdfDocument>();
+    QString path = FromPath(file.path);
+    QPdfDocument::Error error = document->load(path);
+    problems_.push_back(
+        error == QPdfDocument::Error::None
+            ? QString()
+            : QStringLiteral("Не удалось открыть файл\n%1\n(%2)").arg(path, Reason(error)));
+    documents_.push_back(std::move(document));
+    int tab = Files.addTab(file.title);
+    Files.setTabToolTip(tab, path);
+  }
+  Files.setCurrentIndex(0);
+  ShowFile(0);
+}
+
+int PreviewWindow::CurrentPage() const {
+  return View.pageNavigator()->currentPage();
+}
+
+int PreviewWindow::PageCount() const {
+  int file = CurrentFile();
+  if (file < 0 || file >= FileCount() || !problems_[static_cast<size_t>(file)].isEmpty()) return 0;
+  return documents_[static_cast<size_t>(file)]->pageCount();
+}
+
+void PreviewWindow::ShowFile(int file) {
+  if (file < 0 || file >= FileCount()) return;
+  if (Files.currentIndex() != file) {
+    Files.setCurrentIndex(file);  // comes back here through currentChanged
+    return;
+  }
+  const QString& problem = problems_[static_cast<size_t>(file)];
+  Problem.setText(problem);
+  Problem.setVisible(!problem.isEmpty());
+  View.setVisible(problem.isEmpty());
+  View.setDocument(problem.isEmpty() ? documents_[static_cast<size_t>(file)].get() : nullptr);
+  if (problem.isEmpty()) ShowPage(pages_[static_cast<size_t>(file)]);
+  Update();
+}
+
+void PreviewWindow::ShowPage(int page) {
+  int count = PageCount();
+  if (count == 0) return;
+  page = std::clamp(page, 0, count - 1);
+  pages_[static_cast<size_t>(CurrentFile())] = page;
+  View.pageNavigator()->jump(page, QPointF(), View.zoomFactor());
+  Update();
+}
+
+void PreviewWindow::Update() {
+  int count = PageCount();
+  int page = CurrentPage();
+  PageLabel.setText(count == 0 ? QStringLiteral("Нет страниц")
+                               : QStringLiteral("Страница %1 из %2").arg(page + 1).arg(count));
+  First.setEnabled(count > 0 && page > 0);
+  Previous.setEnabled(count > 0 && page > 0);
+  Next.setEnabled(count > 0 && page < count - 1);
+  Last.setEnabled(count > 0 && page < count - 1);
+}
+
+void PreviewWindow::ZoomChanged(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(kZooms))) return;
+  const ZoomChoice& z = kZooms[index];
+  View.setZoomMode(z.mode);
+  if (z.mode == QPdfView::ZoomMode::Custom) View.setZoomFactor(z.factor);
+}
+
+}  // namespace certfill

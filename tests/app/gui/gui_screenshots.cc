@@ -1,0 +1,60 @@
+// Screenshots of the windows in every state of Part 1.1, to compare by eye with the Part's table:
+//   xvfb-run -a build/bin/gui_screenshots OUT_DIR
+// (or with QT_QPA_PLATFORM=offscreen). Uses the example workbook and a stand-in save that writes
+// small PDF files.
+#include <QApplication>
+#include <QPixmap>
+#include <QTest>
+#include <cstdio>
+
+#include "app/gui/help_window.h"
+#include "app/gui/main_window.h"
+#include "app/gui/preview_window.h"
+#include "tests/app/gui/gui_fakes.h"
+#include "tests/support/test_support.h"
+
+using namespace certfill;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gui_screenshots OUT_DIR\n");
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  testing::TempDir dir;
+  testing::FakeDialogs dialogs;
+  testing::FakeSave save;
+  TForm1 form(dialogs, [&](AppState& s, const std::filesystem::path& f) { save(s, f); });
+  TForm2 help(&form);
+  form.SetHelpWindow(&help);
+  help.FormCreate(dialogs, {testing::SourceDir() / "data" / "help.rtf"});
+  form.show();
+
+  auto shot = [&](QWidget& w, const char* name) {
+    QApplication::processEvents();
+    QTest::qWait(50);
+    w.grab().save(out + "/" + name + ".png");
+  };
+  shot(form, "1-start");
+  dialogs.workbooks.push_back(testing::SourceDir() / "examples" / "attestaty-11a.xlsx");
+  form.Button1Click();
+  shot(form, "2-loaded");
+  form.ComboBox1.setCurrentIndex(4);
+  form.ComboBox1Change(4);
+  shot(form, "3-chosen");
+  dialogs.folders.push_back(dir.path());
+  form.Button2Click();
+  shot(form, "4-saved");
+  testing::WriteFile(dir / "broken.xlsx", "x");
+  dialogs.workbooks.push_back(dir / "broken.xlsx");
+  form.Button1Click();
+  shot(form, "5-failed-import");
+  form.Button3Click();
+  shot(help, "6-help");
+  form.Button4Click();
+  form.preview()->ShowPage(1);
+  shot(*form.preview(), "7-preview");
+  for (const QString& e : dialogs.errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));
+  return 0;
+}

@@ -1,0 +1,112 @@
+// The help window: loading the guide once, errors for a missing or foreign file, showing and
+// hiding, and the delivered guide itself.
+#include "app/gui/help_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "tests/app/gui/gui_fakes.h"
+#include "tests/support/test_support.h"
+
+namespace certfill {
+namespace {
+
+using testing::FakeDialogs;
+using testing::Rtf;
+using testing::TempDir;
+using testing::WriteFile;
+
+class HelpWindowTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeDialogs dialogs;
+  TForm2 help;
+};
+
+TEST_F(HelpWindowTest, Layout) {
+  EXPECT_EQ(help.windowTitle(), "О программе");
+  EXPECT_EQ(help.size(), QSize(645, 315));
+  EXPECT_EQ(help.minimumSize(), help.maximumSize());
+  EXPECT_EQ(help.RichEdit1.geometry(), QRect(8, 8, 619, 258));
+  EXPECT_EQ(help.Button1.geometry(), QRect(552, 272, 75, 25));
+  EXPECT_EQ(help.Button1.text(), "OK");
+  EXPECT_EQ(help.RichEdit1.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_FALSE(help.isVisible());
+}
+
+TEST_F(HelpWindowTest, LoadsTheFirstFileThatExists) {
+  WriteFile(dir / "second.rtf", Rtf("{\\rtf1 \\b Справка\\b0  вторая\\par}"));
+  WriteFile(dir / "third.rtf", Rtf("{\\rtf1 третья}"));
+  help.FormCreate(dialogs, {dir / "missing.rtf", dir / "second.rtf", dir / "third.rtf"});
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(help.RichEdit1.toPlainText(), "Справка вторая");
+  EXPECT_FALSE(help.isVisible());  // loading does not show it
+}
+
+TEST_F(HelpWindowTest, MissingFileIsReportedAndTheViewStaysEmpty) {
+  help.FormCreate(dialogs, {dir / "help.rtf", dir / "share" / "help.rtf"});
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(dialogs.errors[0].contains("help.rtf"));
+  EXPECT_TRUE(dialogs.errors[0].contains(QString::fromStdString((dir / "share").string())));
+  EXPECT_TRUE(help.RichEdit1.toPlainText().isEmpty());
+}
+
+TEST_F(HelpWindowTest, UnreadableFilesAreReported) {
+  std::filesystem::create_directory(dir / "folder.rtf");
+  WriteFile(dir / "plain.rtf", "Это обычный текст, а не RTF");
+  WriteFile(dir / "huge.rtf", "{\\rtf1 " + std::string(5 * 1024 * 1024, 'x') + "}");
+  for (const char* name : {"folder.rtf", "plain.rtf", "huge.rtf"}) {
+    dialogs.errors.clear();
+    help.FormCreate(dialogs, {dir / name});
+    ASSERT_EQ(dialogs.errors.size(), 1u) << name;
+    EXPECT_TRUE(dialogs.errors[0].contains(name)) << name;
+    EXPECT_TRUE(help.RichEdit1.toPlainText().isEmpty()) << name;
+  }
+}
+
+TEST_F(HelpWindowTest, DamagedRtfShowsWhatCouldBeRead) {
+  WriteFile(dir / "cut.rtf",
+            Rtf("{\\rtf1{\\fonttbl{\\f0 Tahoma;}}\\f0 Первая строка\\par {\\b вторая"));
+  help.FormCreate(dialogs, {dir / "cut.rtf"});
+  EXPECT_TRUE(dialogs.errors.empty());
+  EXPECT_EQ(help.RichEdit1.toPlainText(), "Первая строка\nвторая");
+}
+
+TEST_F(HelpWindowTest, OkAndCloseOnlyHide) {
+  WriteFile(dir / "help.rtf", Rtf("{\\rtf1 Текст справки}"));
+  help.FormCreate(dialogs, {dir / "help.rtf"});
+  help.show();
+  QTest::mouseClick(&help.Button1, Qt::LeftButton);
+  EXPECT_FALSE(help.isVisible());
+  help.show();
+  EXPECT_TRUE(help.close());
+  EXPECT_FALSE(help.isVisible());
+  help.show();
+  EXPECT_EQ(help.RichEdit1.toPlainText(), "Текст справки");
+}
+
+TEST_F(HelpWindowTest, CandidatesStartBesideTheProgram) {
+  auto paths = HelpFileCandidates();
+  ASSERT_GE(paths.size(), 2u);
+  EXPECT_EQ(paths[0], ToPath(QApplication::applicationDirPath()) / "help.rtf");
+  EXPECT_EQ(paths.back().filename(), "help.rtf");
+}
+
+// The delivered guide reads cleanly and covers what the clerk needs.
+TEST(HelpDocument, DeliveredGuideIsComplete) {
+  RtfDocument doc = LoadHelpFile(testing::SourceDir() / "data" / "help.rtf");
+  EXPECT_EQ(doc.damage, "");
+  std::string text = PlainText(doc);
+  EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos);  // no replacement characters
+  for (const char* needle :
+       {"certfill template", "Открыть", "Сохранить", "_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf",
+        "A4", "альбомн", "Да", "Ошибка загрузки данных", "C12", "C17",
+        "Бланки аттестатов заполнены и сохранены!", "Просмотр"}) {
+    EXPECT_NE(text.find(needle), std::string::npos) << needle;
+  }
+}
+
+}  // namespace
+}  // namespace certfill
