@@ -14,7 +14,7 @@ namespace certfill {
 // Tahoma at `pixel_size` (8 point is 11 pixels, 12 point 16), or the default sans face.
 QFont FormFont(int pixel_size);
 
-// A system colour (design.md section 2: button face → Button, active caption → Highlight,
+// A system colour from the palette (button face → Button, active caption → Highlight,
 // window text → WindowText).
 QColor SystemColor(QPalette::ColorRole role);
 

@@ -1,4 +1,4 @@
-// The help window TForm2 (spec Part 1.9): «О программе», the user guide help.rtf in a scrollable
+// The help window TForm2: «О программе», the user guide help.rtf in a scrollable
 // rich-text view and «OK». Non-modal; «OK» and the title bar's close button only hide it, and the
 // main window's «П» shows it again with the same content. The guide is read once, at start-up.
 #pragma once

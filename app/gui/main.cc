@@ -1,5 +1,5 @@
 // certfill-gui: the desktop window of the certificate filler.
-// Start-up as in Part 1.1: the main window (centred), then the hidden help window, which loads
+// Start-up: the main window (centred), then the hidden help window, which loads
 // the guide once, then the message loop until the main window is closed.
 #include <QApplication>
 #include <stdexcept>

@@ -159,7 +159,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-  // Centred again once the frame is known: the Part centres the outer size.
+  // Centred again once the frame is known: the outer size is what is centred.
   if (!shown_) CentreOnScreen(*this);
   shown_ = true;
   QWidget::showEvent(event);
@@ -230,7 +230,7 @@ void TForm1::Button2Click() {
     }
   }
   if (!error.isEmpty()) {
-    // The window keeps its state; files written before the error stay (Part 1.8).
+    // The window keeps its state; files written before the error stay.
     dialogs_.ShowError(this, error);
     return;
   }

@@ -1,10 +1,10 @@
-// The main window TForm1 (spec Part 1.1): three steps in three framed groups — load the pupils'
+// The main window TForm1: three steps in three framed groups — load the pupils'
 // workbook, choose the manufacturer of the blanks, save the filled blanks — with a guidance line,
 // the import's progress bar, a two-panel status bar and the help button. After a completed save a
 // preview button (Button4, right of «П», hidden before) opens the written files.
 //
 // The window owns the working state (AppState). Its dialogs and its save step are injected so that
-// tests can answer the dialogs and stand in for the save. The workflow state is, as in the Part,
+// tests can answer the dialogs and stand in for the save. The workflow state is
 // nothing but the controls' texts, colours and enabled states.
 #pragma once
 
@@ -39,7 +39,7 @@ using SaveStep = std::function<void(AppState& state, const std::filesystem::path
 std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& folder,
                                                  const std::string& Fname);
 
-// The fixed colours of Part 1.1.
+// The fixed colours of the steps.
 QColor ManufacturerStepColor();  // RGB(166, 202, 240)
 QColor SavingStepColor();        // RGB(192, 220, 192)
 QColor FinishedTextColor();      // RGB(0, 128, 0)
@@ -58,14 +58,14 @@ class TForm1 : public QWidget {
   PreviewWindow* preview() const { return preview_.get(); }
   QString StatusPanelText(int panel) const;
 
-  // The event handlers of Part 1.1 and the preview's.
+  // The event handlers, and the preview's.
   void Button1Click();              // «Открыть»
   void ComboBox1Change(int index);  // a choice of manufacturer
   void Button2Click();              // «Сохранить»
   void Button3Click();              // «П»
   void Button4Click();              // «Просмотр»
 
-  // The controls, named as in Part 1.1; public like a form's fields, for tests and screenshots.
+  // The controls, named by kind and number; public like a form's fields, for tests and screenshots.
   QGroupBox GroupBox1{this};
   QPushButton Button1{&GroupBox1};
   QGroupBox GroupBox2{this};

@@ -1,4 +1,4 @@
-// Screenshots of the windows in every state of Part 1.1, to compare by eye with the Part's table:
+// Screenshots of the windows in every state, to compare by eye with the window's description:
 //   xvfb-run -a build/bin/gui_screenshots OUT_DIR
 // (or with QT_QPA_PLATFORM=offscreen). Uses the example workbook and a stand-in save that writes
 // small PDF files.

@@ -1,4 +1,4 @@
-// The main window's workflow (Part 1.1 with mends 1, 2, 6, 7): states Start, Loaded, Chosen and
+// The main window's workflow: states Start, Loaded, Chosen and
 // Saved, failed and cancelled steps, the help button and the preview button.
 #include "app/gui/main_window.h"
 
