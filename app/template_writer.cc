@@ -114,7 +114,7 @@ void Text(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& te
   worksheet_write_string(ws, row, col, text.c_str(), format);
 }
 
-void Pupils(Writer& w, bool example) {
+void Pupils(Writer& w, int example) {
   lxw_worksheet* ws = w.Sheet("Ученики и отметки");
   worksheet_set_column(ws, 0, 0, 10, nullptr);
   worksheet_set_column(ws, kColB, kColD, 18, nullptr);
@@ -140,8 +140,8 @@ void Pupils(Writer& w, bool example) {
   if (!example) return;
 
   for (size_t s = 0; s < kSubjects.size(); ++s) Text(ws, 1, kColF + s, kSubjects[s], w.heading_);
-  for (size_t p = 0; p < kPupils.size(); ++p) {
-    const Pupil& pupil = kPupils[p];
+  for (int p = 0; p < example; ++p) {
+    const Pupil& pupil = kPupils[p % kPupils.size()];
     lxw_row_t row = 2 + p;
     Text(ws, row, kColB, pupil.surname);
     Text(ws, row, kColC, pupil.name);
@@ -164,7 +164,7 @@ void Pupils(Writer& w, bool example) {
   }
 }
 
-void Subjects(Writer& w, bool example) {
+void Subjects(Writer& w, int example) {
   lxw_worksheet* ws = w.Sheet("Предметы страницы 1");
   worksheet_set_column(ws, 0, 0, 10, nullptr);
   worksheet_set_column(ws, kColB, kColB, 24, nullptr);
@@ -187,16 +187,16 @@ void Subjects(Writer& w, bool example) {
                                               "Русское правописание", "Черчение"};
   for (size_t s = 0; s < electives.size(); ++s)
     Text(ws, 1, kSheet2FirstSubject + s, electives[s], w.heading_);
-  for (size_t p = 0; p < kPupils.size(); ++p) {
+  for (int p = 0; p < example; ++p) {
     lxw_row_t row = 2 + p;
-    Text(ws, row, kColB, kPupils[p].surname);
+    Text(ws, row, kColB, kPupils[p % kPupils.size()].surname);
     for (size_t s = 0; s < electives.size(); ++s) {
       if ((p + s) % 3 != 0) Text(ws, row, kSheet2FirstSubject + s, "+");
     }
   }
 }
 
-void Common(Writer& w, bool example) {
+void Common(Writer& w, int example) {
   lxw_worksheet* ws = w.Sheet("Общие данные");
   worksheet_set_column(ws, 0, 0, 34, nullptr);
   worksheet_set_column(ws, kColB, kColB, 34, nullptr);
@@ -255,7 +255,7 @@ void Common(Writer& w, bool example) {
 
 }  // namespace
 
-void WriteTemplateWorkbook(const std::filesystem::path& file, bool example) {
+void WriteTemplateWorkbook(const std::filesystem::path& file, int example) {
   namespace fs = std::filesystem;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   const fs::path temp =

@@ -113,7 +113,7 @@ int Inspect(const std::string& book, bool json) {
 
 int Template(const std::string& out, bool example) {
   try {
-    WriteTemplateWorkbook(out, example);
+    WriteTemplateWorkbook(out, example ? kExamplePupils : 0);
   } catch (const ETemplateWrite& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kCannotWrite;
