@@ -47,12 +47,12 @@ class TPdfCanvasGDI : public TPdfCanvas {
   // fails; the error then passes on). Scales are multiplied into 72 / ScreenLogPixels,
   // offsets are in points. Engine: the replay engine to use (tests, text output); a fresh
   // TPdfEnum when null.
-  void RenderMetaFile(const TRecording& MF, float ScaleX = 1, float ScaleY = 1, float XOff = 0,
-                      float YOff = 0,
-                      TPdfCanvasRenderMetaFileTextPositioning TextPositioning = tpSetTextJustification,
-                      float KerningHScaleBottom = 99.0f, float KerningHScaleTop = 101.0f,
-                      TPdfCanvasRenderMetaFileTextClipping TextClipping = tcClipReference,
-                      TPdfEnum* Engine = nullptr);
+  void RenderMetaFile(
+      const TRecording& MF, float ScaleX = 1, float ScaleY = 1, float XOff = 0, float YOff = 0,
+      TPdfCanvasRenderMetaFileTextPositioning TextPositioning = tpSetTextJustification,
+      float KerningHScaleBottom = 99.0f, float KerningHScaleTop = 101.0f,
+      TPdfCanvasRenderMetaFileTextClipping TextClipping = tcClipReference,
+      TPdfEnum* Engine = nullptr);
 
   // ---- mapping ----
   float I2X(float x) const;

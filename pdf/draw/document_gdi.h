@@ -28,8 +28,8 @@ namespace certfill::pdf {
 
 class TPdfDocumentGDI : public TPdfDocument {
  public:
-  explicit TPdfDocumentGDI(bool AUseOutlines = false, uint32_t ACodePage = 0,
-                           bool APDFA1 = false, FontSource* ASharedFonts = nullptr);
+  explicit TPdfDocumentGDI(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false,
+                           FontSource* ASharedFonts = nullptr);
   ~TPdfDocumentGDI() override;
 
   // Finishes the surface of the page added before, then adds a page whose content stream is

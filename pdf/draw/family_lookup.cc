@@ -14,13 +14,14 @@ char AsciiLower(char c) {
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
 }
 
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 // Order ignoring ASCII case only: FamilyNameLess breaks ties by the bytes, which a
@@ -34,10 +35,9 @@ bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 int FindFamily(const std::vector<std::string>& families, std::string_view name) {
-  auto it = std::lower_bound(families.begin(), families.end(), name,
-                             [](const std::string& f, std::string_view n) {
-                               return LessIgnoringAsciiCase(f, n);
-                             });
+  auto it = std::lower_bound(
+      families.begin(), families.end(), name,
+      [](const std::string& f, std::string_view n) { return LessIgnoringAsciiCase(f, n); });
   if (it == families.end() || !EqualIgnoringAsciiCase(*it, name)) return -1;
   return static_cast<int>(it - families.begin());
 }

@@ -31,8 +31,8 @@ const TRealizedFont& TMeasuringDevice::Realize(const TLogFont& lf) {
   std::string family = index >= 0 ? fFamilies[index] : lf.lfFaceName;
   const FontMatch match = Fonts().Resolve(family, lf.lfWeight >= 600, lf.lfItalic != 0);
   const ScaledFont font = match.face->At(lf.lfHeight != 0 ? lf.lfHeight : kDefaultHeight);
-  auto realized = std::make_unique<TRealizedFont>(
-      TRealizedFont{font, font.Metrics(), std::move(family)});
+  auto realized =
+      std::make_unique<TRealizedFont>(TRealizedFont{font, font.Metrics(), std::move(family)});
   fRealized.emplace_back(lf, std::move(realized));
   fLast = fRealized.size() - 1;
   return *fRealized.back().second;

@@ -17,9 +17,9 @@
 namespace certfill::pdf {
 
 struct TRealizedFont {
-  ScaledFont font;       // the face at the logical font's height
-  TextMetrics metrics;   // of `font`
-  std::string family;    // the installed family that serves the face name, or the name itself
+  ScaledFont font;      // the face at the logical font's height
+  TextMetrics metrics;  // of `font`
+  std::string family;   // the installed family that serves the face name, or the name itself
 };
 
 class TMeasuringDevice {

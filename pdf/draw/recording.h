@@ -25,8 +25,8 @@ inline constexpr uint32_t WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKG
                           NULL_PEN = 8, SYSTEM_FONT = 13;
 
 // Pen styles: low 4 bits the dash kind, bits 8-11 the end cap.
-inline constexpr int32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3,
-                         PS_DASHDOTDOT = 4, PS_NULL = 5;
+inline constexpr int32_t PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
+                         PS_NULL = 5;
 inline constexpr int32_t PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200;
 // Brush styles.
 inline constexpr int32_t BS_SOLID = 0, BS_NULL = 1;

@@ -31,10 +31,18 @@ namespace certfill::pdf {
 class TRecordingCanvas;
 
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-enum TFontPitch : uint8_t { fpDefault = DEFAULT_PITCH, fpFixed = FIXED_PITCH, fpVariable = VARIABLE_PITCH };
+enum TFontPitch : uint8_t {
+  fpDefault = DEFAULT_PITCH,
+  fpFixed = FIXED_PITCH,
+  fpVariable = VARIABLE_PITCH
+};
 enum TPenStyle : int32_t {
-  psSolid = PS_SOLID, psDash = PS_DASH, psDot = PS_DOT, psDashDot = PS_DASHDOT,
-  psDashDotDot = PS_DASHDOTDOT, psClear = PS_NULL
+  psSolid = PS_SOLID,
+  psDash = PS_DASH,
+  psDot = PS_DOT,
+  psDashDot = PS_DASHDOT,
+  psDashDotDot = PS_DASHDOTDOT,
+  psClear = PS_NULL
 };
 enum TPenMode : int32_t { pmCopy = R2_COPYPEN };
 enum TBrushStyle : int32_t { bsSolid = BS_SOLID, bsClear = BS_NULL };

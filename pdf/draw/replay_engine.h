@@ -37,12 +37,12 @@ struct TPdfEnumStateBrush {
 };
 
 struct TPdfEnumStateFont {
-  int32_t color = 0;    // text colour
-  int32_t align = 0;    // TA_* flags; 0 = top-left
-  int32_t BkMode = 0;   // TRANSPARENT or OPAQUE
+  int32_t color = 0;   // text colour
+  int32_t align = 0;   // TA_* flags; 0 = top-left
+  int32_t BkMode = 0;  // TRANSPARENT or OPAQUE
   int32_t BkColor = 0;
-  TFontSpec spec;       // the selected font as realised
-  TLogFont LogFont;     // the selected font as recorded
+  TFontSpec spec;    // the selected font as realised
+  TLogFont LogFont;  // the selected font as recorded
 };
 
 struct TPdfEnumState {

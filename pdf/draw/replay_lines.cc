@@ -61,8 +61,7 @@ void TPdfEnum::NeedPen() {
   // A zero-width pen draws one unit wide; its recorded width never equals the width written,
   // so it writes "w" at every use.
   if (fCanvas.FWorldFactorX * pen.width * fCanvas.FDevScaleX != fPenWidth) {
-    fPenWidth =
-        fCanvas.FWorldFactorX * (pen.width != 0 ? pen.width : 1.0f) * fCanvas.FDevScaleX;
+    fPenWidth = fCanvas.FWorldFactorX * (pen.width != 0 ? pen.width : 1.0f) * fCanvas.FDevScaleX;
     fCanvas.SetLineWidth(fPenWidth * fCanvas.FFactorX);
   }
 }
