@@ -83,6 +83,27 @@ TEST(DocumentGdiTest, DrawingOnAfterSavingKeepsTheEarlierDrawing) {
   EXPECT_EQ(Count(pdf, "0 538.31 m\n283.46 538.31 l\nS\n"), 1u);
 }
 
+// Pages written while the document is built: each page is replayed at its flush.
+TEST(DocumentGdiTest, DirectSavingReplaysThePageAtItsFlush) {
+  auto doc = NewProgramDocument();
+  doc->SetCompressionMethod(cmNone);
+  TMemoryByteStream out;
+  doc->SaveToStreamDirectBegin(out);
+  for (int y : {100, 200}) {
+    doc->AddPage();
+    doc->PageCanvas().MoveTo(0, y);
+    doc->PageCanvas().LineTo(1000, y);
+    doc->SaveToStreamDirectPageFlush();
+  }
+  doc->SaveToStreamDirectEnd();
+  // Without the replay at the flush, the pages' content would be written empty at the end.
+  EXPECT_EQ(Count(out.Data(), "0 566.65 m\n283.46 566.65 l\nS\nQ\n"), 1u);
+  EXPECT_EQ(Count(out.Data(), "0 538.31 m\n283.46 538.31 l\nS\nQ\n"), 1u);
+  TempDir dir;
+  certfill::testing::WriteFile(dir / "direct.pdf", out.Data());
+  EXPECT_EQ(QpdfProblems(dir / "direct.pdf"), "");
+}
+
 TEST(DocumentGdiTest, SavingWithoutAPageFails) {
   TempDir dir;
   TPdfDocumentGDI doc;
