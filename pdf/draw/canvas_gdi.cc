@@ -1,0 +1,173 @@
+#include "pdf/draw/canvas_gdi.h"
+
+#include <memory>
+#include <utility>
+
+#include "pdf/document.h"
+#include "pdf/draw/replay_engine.h"
+#include "pdf/page.h"
+
+namespace certfill::pdf {
+
+// A window extent of 0 (never recorded) maps one to one instead of dividing by zero.
+float TPdfCanvasGDI::ViewOffsetX(float x) const {
+  const float d = x - static_cast<float>(FWinOrg.X);
+  const float scaled =
+      FWinSize.cx != 0 ? d * static_cast<float>(FViewSize.cx) / static_cast<float>(FWinSize.cx) : d;
+  return scaled + static_cast<float>(FViewOrg.X);
+}
+
+float TPdfCanvasGDI::ViewOffsetY(float y) const {
+  const float d = y - static_cast<float>(FWinOrg.Y);
+  const float scaled =
+      FWinSize.cy != 0 ? d * static_cast<float>(FViewSize.cy) / static_cast<float>(FWinSize.cy) : d;
+  return scaled + static_cast<float>(FViewOrg.Y);
+}
+
+float TPdfCanvasGDI::I2X(float x) const {
+  return (FWorldFactorX * ViewOffsetX(x) + FWorldOffsetX) * FDevScaleX + FOffsetXDef;
+}
+
+float TPdfCanvasGDI::I2Y(float y) const {
+  const float height = FPage ? static_cast<float>(FPage->PageHeight()) : 0.0f;
+  return height - FOffsetYDef - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) * FDevScaleY;
+}
+
+TPdfRect TPdfCanvasGDI::RectI(const TRect& R, bool Normalize) const {
+  TPdfRect r{I2X(R.Left), I2Y(R.Top), I2X(R.Right - 1), I2Y(R.Bottom - 1)};
+  if (Normalize) {
+    if (r.Right < r.Left) std::swap(r.Left, r.Right);
+    if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
+  }
+  return r;
+}
+
+TPdfBox TPdfCanvasGDI::BoxI(const TRect& R) const {
+  const TPdfRect r = RectI(R, true);
+  return {r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top};
+}
+
+void TPdfCanvasGDI::MoveToI(int32_t x, int32_t y) {
+  MoveTo(I2X(x), I2Y(y));
+}
+
+void TPdfCanvasGDI::LineToI(int32_t x, int32_t y) {
+  LineTo(I2X(x), I2Y(y));
+}
+
+void TPdfCanvasGDI::GSave() {
+  if (FContents) FContents->Writer().Add("q\n");
+}
+
+void TPdfCanvasGDI::GRestore() {
+  if (FContents) FContents->Writer().Add("Q\n");
+}
+
+void TPdfCanvasGDI::MoveTo(float x, float y) {
+  if (FContents) FContents->Writer().AddWithSpace(double{x}).AddWithSpace(double{y}).Add("m\n");
+}
+
+void TPdfCanvasGDI::LineTo(float x, float y) {
+  if (FContents) FContents->Writer().AddWithSpace(double{x}).AddWithSpace(double{y}).Add("l\n");
+}
+
+void TPdfCanvasGDI::Rectangle(float x, float y, float width, float height) {
+  if (!FContents) return;
+  FContents->Writer()
+      .AddWithSpace(double{x})
+      .AddWithSpace(double{y})
+      .AddWithSpace(double{width})
+      .AddWithSpace(double{height})
+      .Add("re\n");
+}
+
+void TPdfCanvasGDI::Closepath() {
+  if (FContents) FContents->Writer().Add("h\n");
+}
+
+void TPdfCanvasGDI::NewPath() {
+  if (!FContents) return;
+  FContents->Writer().Add("n\n");
+  FNewPath = true;
+}
+
+void TPdfCanvasGDI::Stroke() {
+  if (FContents) FContents->Writer().Add("S\n");
+}
+
+void TPdfCanvasGDI::Fill() {
+  if (FContents) FContents->Writer().Add("f\n");
+}
+
+void TPdfCanvasGDI::FillStroke() {
+  if (FContents) FContents->Writer().Add("B\n");
+}
+
+void TPdfCanvasGDI::Clip() {
+  if (FContents) FContents->Writer().Add("W\n");
+}
+
+void TPdfCanvasGDI::SetLineWidth(float w) {
+  if (FContents) FContents->Writer().AddWithSpace(double{w}).Add("w\n");
+}
+
+void TPdfCanvasGDI::SetLineCap(int cap) {
+  if (FContents) FContents->Writer().Add(cap).Add(" J\n");
+}
+
+void TPdfCanvasGDI::SetDash(std::initializer_list<int> values, int phase) {
+  if (!FContents) return;
+  TPdfWrite& w = FContents->Writer();
+  w.Add('[');
+  for (int v : values) w.AddWithSpace(v);
+  w.Add("] ").Add(phase).Add(" d\n");
+}
+
+void TPdfCanvasGDI::SetMiterLimit(float m) {
+  if (FContents) FContents->Writer().AddWithSpace(double{m}).Add("M\n");
+}
+
+void TPdfCanvasGDI::SetRGBStrokeColor(int32_t color) {
+  if (FContents) FContents->Writer().AddColorStr(color).Add("RG\n");
+}
+
+void TPdfCanvasGDI::SetRGBFillColor(int32_t color) {
+  if (FContents) FContents->Writer().AddColorStr(color).Add("rg\n");
+}
+
+void TPdfCanvasGDI::RenderMetaFile(const TRecording& MF, float ScaleX, float ScaleY, float XOff,
+                                   float YOff,
+                                   TPdfCanvasRenderMetaFileTextPositioning TextPositioning,
+                                   float KerningHScaleBottom, float KerningHScaleTop,
+                                   TPdfCanvasRenderMetaFileTextClipping TextClipping,
+                                   TPdfEnum* Engine) {
+  std::unique_ptr<TPdfEnum> own;
+  if (!Engine) {
+    own = std::make_unique<TPdfEnum>(*this);
+    Engine = own.get();
+  }
+  FOffsetXDef = XOff;
+  FOffsetYDef = YOff;
+  FDevScaleX = ScaleX * FFactor;
+  FDevScaleY = FFactor * (ScaleY != 0 ? ScaleY : ScaleX);
+  fUseMetaFileTextPositioning = TextPositioning;
+  fUseMetaFileTextClipping = TextClipping;
+  fKerningHScaleBottom = KerningHScaleBottom;
+  fKerningHScaleTop = KerningHScaleTop;
+  FNewPath = false;
+  // The surface only uses the text mapping mode, so the printer resolution that the metric
+  // modes would need is never asked for.
+  Engine->DC[0].WinSize = MF.Size();
+  Engine->DC[0].ViewSize = MF.Size();
+
+  GSave();
+  try {
+    for (const TEmrRecord& record : MF.Records()) Engine->EnumEMFFunc(record);
+  } catch (...) {
+    GRestore();  // the content stays balanced; the error goes on
+    throw;
+  }
+  GRestore();
+}
+
+}  // namespace certfill::pdf

@@ -1,0 +1,110 @@
+// TPdfCanvasGDI: the document's content writer in the drawing layer. It adds to the PDF
+// core's canvas the path and colour operators, the mapping from logical units to PDF points and
+// the replay of a page's recording (RenderMetaFile) into the page's content stream.
+//
+// Mapping, with the fields below (all single precision, as the content is meant to be
+// reproducible to the last written digit):
+//   I2X(x) = (FWorldFactorX * ViewOffsetX(x) + FWorldOffsetX) * FDevScaleX + FOffsetXDef
+//   I2Y(y) = page height - FOffsetYDef - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) *
+//            FDevScaleY
+// For the surface's recordings (text mapping mode, no world transform, scale 1) that is
+// x * 72/254 and 595 - y * 72/254 on an A4 landscape page. Every operator writes nothing while
+// the canvas has no content stream.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "pdf/canvas.h"
+#include "pdf/draw/geometry.h"
+#include "pdf/draw/measuring_device.h"
+#include "pdf/draw/recording.h"
+
+namespace certfill::pdf {
+
+class TPdfEnum;
+
+enum TPdfCanvasRenderMetaFileTextPositioning {
+  tpKerningFromAveragePosition = 0,
+  tpSetTextJustification = 1,
+  tpExactTextCharacterPositining = 2
+};
+enum TPdfCanvasRenderMetaFileTextClipping {
+  tcClipReference = 0,
+  tcClipExplicit = 1,
+  tcAlwaysClip = 2,
+  tcNeverClip = 3
+};
+
+class TPdfCanvasGDI : public TPdfCanvas {
+ public:
+  // ADC is the document's measuring device, used by the replay to realise recorded fonts.
+  TPdfCanvasGDI(TPdfDocument& ADoc, TMeasuringDevice& ADC) : TPdfCanvas(ADoc), FDC(ADC) {}
+
+  TMeasuringDevice& DC() const { return FDC; }
+
+  // Replays MF into the current page: "q", every record in order, "Q" (also when a record
+  // fails; the error then passes on). Scales are multiplied into 72 / ScreenLogPixels,
+  // offsets are in points. Engine: the replay engine to use (tests, text output); a fresh
+  // TPdfEnum when null.
+  void RenderMetaFile(
+      const TRecording& MF, float ScaleX = 1, float ScaleY = 1, float XOff = 0, float YOff = 0,
+      TPdfCanvasRenderMetaFileTextPositioning TextPositioning = tpSetTextJustification,
+      float KerningHScaleBottom = 99.0f, float KerningHScaleTop = 101.0f,
+      TPdfCanvasRenderMetaFileTextClipping TextClipping = tcClipReference,
+      TPdfEnum* Engine = nullptr);
+
+  // ---- mapping ----
+  float I2X(float x) const;
+  float I2Y(float y) const;
+  float I2X(int32_t x) const { return I2X(static_cast<float>(x)); }
+  float I2Y(int32_t y) const { return I2Y(static_cast<float>(y)); }
+  // R in points; the far edges are the last included unit (Right - 1, Bottom - 1). With
+  // Normalize, left <= right and top <= bottom afterwards (top is then the lower edge).
+  TPdfRect RectI(const TRect& R, bool Normalize) const;
+  // The same as a box: left, lower edge, width, height.
+  TPdfBox BoxI(const TRect& R) const;
+  void MoveToI(int32_t x, int32_t y);
+  void LineToI(int32_t x, int32_t y);
+
+  // ---- operators ----
+  void GSave();     // "q"
+  void GRestore();  // "Q"
+  void MoveTo(float x, float y);
+  void LineTo(float x, float y);
+  void Rectangle(float x, float y, float width, float height);
+  void Closepath();
+  void NewPath();  // also sets FNewPath
+  void Stroke();
+  void Fill();
+  void FillStroke();
+  void Clip();
+  void SetLineWidth(float w);
+  void SetLineCap(int cap);
+  void SetDash(std::initializer_list<int> values, int phase);
+  void SetMiterLimit(float m);
+  void SetRGBStrokeColor(int32_t color);
+  void SetRGBFillColor(int32_t color);
+
+  // ---- replay state (see the mapping above) ----
+  float FFactorX = 1, FFactorY = 1;  // mapping-mode scales
+  float FOffsetXDef = 0, FOffsetYDef = 0;
+  float FWorldFactorX = 1, FWorldFactorY = 1, FWorldOffsetX = 0, FWorldOffsetY = 0;
+  float FAngle = 0, FWorldCos = 1, FWorldSin = 0;
+  float FDevScaleX = 1, FDevScaleY = 1;
+  TSize FWinSize{1, 1}, FViewSize{1, 1};
+  TPoint FWinOrg, FViewOrg;
+  bool FNewPath = false;  // a path bracket or clip is being built: collect, do not paint
+  bool fRightToLeftText = false;
+  TPdfCanvasRenderMetaFileTextPositioning fUseMetaFileTextPositioning = tpSetTextJustification;
+  TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
+  float fKerningHScaleBottom = 99.0f, fKerningHScaleTop = 101.0f;
+
+ private:
+  float ViewOffsetX(float x) const;
+  float ViewOffsetY(float y) const;
+
+  TMeasuringDevice& FDC;
+};
+
+}  // namespace certfill::pdf

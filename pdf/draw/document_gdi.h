@@ -1,0 +1,89 @@
+// TPdfDocumentGDI: a PDF document whose pages are drawn on recording surfaces. The page
+// generators add a page, draw on PageCanvas() (fetched anew for every call: after AddPage the
+// previous page's surface is gone), and save; saving replays every page's recording into its
+// content stream, page by page, writing each page's objects as soon as it is replayed.
+//
+//   TPdfDocumentGDI doc;
+//   doc.SetScreenLogPixels(254);               // logical units of 0.1 mm; before AddPage
+//   doc.SetDefaultPageLandscape(true);
+//   doc.AddPage();
+//   doc.PageCanvas().Font().SetName("Times");
+//   doc.PageCanvas().Font().SetSize(29);
+//   doc.PageCanvas().TextOut(100, 200, "ДУБЛИКАТ");
+//   doc.SaveToFile("out.pdf");
+//
+// The document owns its measuring device (and with it the font source) unless it is given a
+// font source to share, which must then outlive it.
+#pragma once
+
+#include <memory>
+
+#include "pdf/document.h"
+#include "pdf/draw/canvas_gdi.h"
+#include "pdf/draw/measuring_device.h"
+#include "pdf/draw/page_gdi.h"
+#include "pdf/draw/recording_canvas.h"
+
+namespace certfill::pdf {
+
+class TPdfDocumentGDI : public TPdfDocument {
+ public:
+  explicit TPdfDocumentGDI(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false,
+                           FontSource* ASharedFonts = nullptr);
+  ~TPdfDocumentGDI() override;
+
+  // Finishes the surface of the page added before, then adds a page whose content stream is
+  // held back to the end of the file. The new page has no surface yet.
+  TPdfPageGDI* AddPage() override;
+
+  // The current page's surface, made on first use. EPdfInvalidOperation "PageCanvas" when
+  // the document has no page.
+  TRecordingCanvas& PageCanvas();
+  // The current page's logical size (making its surface when needed); (0, 0) without a page.
+  TSize PageCanvasSize();
+  // The page added last, or nullptr.
+  TPdfPageGDI* CurrentPage() const;
+
+  // Replays each page's recording into its content stream, flushing after each page.
+  // EPdfInvalidOperation "GetPage" without a page.
+  void SaveToStream(TByteStream& AStream, const TPdfDateTime& ForceModDate = {}) override;
+  // For direct saving: the current page, when it has a surface and no finished recording, is
+  // replayed at once and written with this flush.
+  void SaveToStreamDirectPageFlush(bool FlushCurrentPageNow = false) override;
+
+  TPdfCanvasGDI& Canvas() { return static_cast<TPdfCanvasGDI&>(*FCanvas); }
+  TMeasuringDevice& DC() { return *FDC; }
+  FontSource& Fonts() { return FDC->Fonts(); }
+
+  TPdfCanvasRenderMetaFileTextPositioning UseMetaFileTextPositioning() const {
+    return fUseMetaFileTextPositioning;
+  }
+  void SetUseMetaFileTextPositioning(TPdfCanvasRenderMetaFileTextPositioning v) {
+    fUseMetaFileTextPositioning = v;
+  }
+  TPdfCanvasRenderMetaFileTextClipping UseMetaFileTextClipping() const {
+    return fUseMetaFileTextClipping;
+  }
+  void SetUseMetaFileTextClipping(TPdfCanvasRenderMetaFileTextClipping v) {
+    fUseMetaFileTextClipping = v;
+  }
+  float KerningHScaleTop() const { return fKerningHScaleTop; }
+  void SetKerningHScaleTop(float v) { fKerningHScaleTop = v; }
+  float KerningHScaleBottom() const { return fKerningHScaleBottom; }
+  void SetKerningHScaleBottom(float v) { fKerningHScaleBottom = v; }
+
+ protected:
+  std::unique_ptr<TPdfPage> CreatePage() override;
+
+ private:
+  // Replays the page's finished recording into its content stream.
+  void RenderPage(TPdfPageGDI& page);
+
+  std::unique_ptr<TMeasuringDevice> FDC;
+  TPdfCanvasRenderMetaFileTextPositioning fUseMetaFileTextPositioning = tpSetTextJustification;
+  TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
+  float fKerningHScaleTop = 101.0f;
+  float fKerningHScaleBottom = 99.0f;
+};
+
+}  // namespace certfill::pdf
