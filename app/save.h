@@ -23,9 +23,9 @@ class ESaveError : public std::runtime_error {
 inline constexpr std::array<const char*, 3> kOutputSuffixes = {"_Titul.pdf", "_Blank_1.pdf",
                                                                "_Blank_2.pdf"};
 
-// The three output paths for the state's workbook name in `folder`.
-std::array<std::filesystem::path, 3> OutputFiles(const AppState& state,
-                                                 const std::filesystem::path& folder);
+// The three output paths for the workbook name `Fname` in `folder`.
+std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& folder,
+                                                 const std::string& Fname);
 
 // Called after each page: the file (0 title, 1 blank page 1, 2 blank page 2), the pages done
 // and the pages of that file.

@@ -1,11 +1,14 @@
 // certfill: the certificate filler for terminals and scripts.
 // Exit status: 0 done, 1 bad input or data, 2 bad usage, 3 output could not be written.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app/manufacturers.h"
+#include "app/save.h"
 #include "app/template_writer.h"
 #include "app/workbook_import.h"
 
@@ -111,6 +114,47 @@ int Inspect(const std::string& book, bool json) {
   return kOk;
 }
 
+int Fill(const std::string& book, const std::string& maker, std::string out) {
+  AppState state;
+  int row = 0;
+  try {
+    row = FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  try {
+    ImportWorkbook(state, book);
+  } catch (const EWorkbookError& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  SelectProfile(state.posarray, row);
+  if (out.empty()) {
+    out = std::filesystem::path(book).parent_path().string();
+    if (out.empty()) out = ".";
+  }
+
+  const bool terminal = isatty(STDERR_FILENO);
+  const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
+  SaveProgress progress;
+  if (terminal) {
+    progress = [&](int file, int done, int total) {
+      std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
+    };
+  }
+  try {
+    SaveCertificates(state, out, progress);
+  } catch (const std::exception& e) {
+    if (terminal) std::cerr << "\n";
+    std::cerr << "certfill: " << e.what() << "\n";
+    return dynamic_cast<const ESaveError*>(&e) ? kCannotWrite : kBadInput;
+  }
+  if (terminal) std::cerr << "\r\x1b[K";
+  for (const auto& file : OutputFiles(out, state.Fname)) std::cout << file.string() << "\n";
+  return kOk;
+}
+
 int Template(const std::string& out, bool example) {
   try {
     WriteTemplateWorkbook(out, example ? kExamplePupils : 0);
@@ -134,6 +178,12 @@ int Run(int argc, char** argv) {
   inspect->add_option("BOOK", book, "Книга .xlsx")->required();
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
+  std::string maker, out_dir;
+  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF");
+  fill->add_option("BOOK", book, "Книга .xlsx")->required();
+  fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
+  fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
+
   std::string out;
   bool example = false;
   CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
@@ -148,6 +198,7 @@ int Run(int argc, char** argv) {
   }
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
+  if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
   return Template(out, example);
 }
 

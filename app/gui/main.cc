@@ -2,18 +2,17 @@
 // Start-up: the main window (centred), then the hidden help window, which loads
 // the guide once, then the message loop until the main window is closed.
 #include <QApplication>
-#include <stdexcept>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
 #include "app/gui/main_window.h"
+#include "app/save.h"
 
 namespace {
 
-// TODO(save): replace with certfill::SaveCertificates from app/save.h when the save lands.
-void PlaceholderSave(certfill::AppState&, const std::filesystem::path&) {
-  throw std::runtime_error("Запись бланков пока недоступна");
+void Save(certfill::AppState& state, const std::filesystem::path& folder) {
+  certfill::SaveCertificates(state, folder);
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("certfill"));
 
   certfill::QtDialogs dialogs;
-  certfill::TForm1 Form1(dialogs, PlaceholderSave);
+  certfill::TForm1 Form1(dialogs, Save);
   certfill::TForm2 Form2(&Form1);  // a window of its own, closed with the main window
   Form1.SetHelpWindow(&Form2);
   Form2.FormCreate(dialogs, certfill::HelpFileCandidates());

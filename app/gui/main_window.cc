@@ -8,6 +8,7 @@
 #include "app/gui/icons.h"
 #include "app/gui/preview_window.h"
 #include "app/manufacturers.h"
+#include "app/save.h"
 #include "app/workbook_import.h"
 
 namespace certfill {
@@ -35,12 +36,6 @@ QString What(const std::exception& e) {
 }
 
 }  // namespace
-
-std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& folder,
-                                                 const std::string& Fname) {
-  return {folder / (Fname + "_Titul.pdf"), folder / (Fname + "_Blank_1.pdf"),
-          folder / (Fname + "_Blank_2.pdf")};
-}
 
 QColor ManufacturerStepColor() {
   return QColor(166, 202, 240);

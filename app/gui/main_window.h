@@ -35,10 +35,6 @@ class TForm2;
 // std::exception with a Russian message on any failure.
 using SaveStep = std::function<void(AppState& state, const std::filesystem::path& folder)>;
 
-// What a save writes into `folder`: Fname + "_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf".
-std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& folder,
-                                                 const std::string& Fname);
-
 // The fixed colours of the steps.
 QColor ManufacturerStepColor();  // RGB(166, 202, 240)
 QColor SavingStepColor();        // RGB(192, 220, 192)

@@ -61,6 +61,23 @@ TEST(Cli, ExitStatuses) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "") || !std::filesystem::exists(dir / "no"));
 }
 
+TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
+  TempDir dir;
+  const std::string book = ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  const std::string out = ShellQuote(dir.path().string());
+  auto r = RunCommand(Certfill("fill " + book + " --maker гознак --out " + out));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string base = (dir.path() / "attestaty-11a").string();
+  EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+
+  auto unknown = RunCommand(Certfill("fill " + book + " --maker Печатник --out " + out));
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.output.find("1 ЗАО \"Лит\""), std::string::npos) << unknown.output;
+  auto no_folder = RunCommand(Certfill("fill " + book + " --maker 1 --out " + out + "/нет"));
+  EXPECT_EQ(no_folder.status, 3);
+  EXPECT_NE(no_folder.output.find("Не удалось записать файл"), std::string::npos) << no_folder.output;
+}
+
 // The empty template carries labels only where the pages never look, and the zero shifts and
 // corrections the pages need; the example fills the pupils' cells.
 TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/gui/main_window.h"
+#include "app/save.h"
 #include "tests/support/test_support.h"
 
 namespace certfill::testing {

@@ -1,0 +1,34 @@
+// The page generators' document as a real PDF file: A4 landscape, 254 drawing units per inch
+// (a unit is 0.1 mm), author "vevuzidivoz", created now. Pages are drawn through the surface of
+// the page added last and recorded; SaveToFile replays them into the file, atomically.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/page_surface.h"
+
+namespace certfill {
+
+namespace pdf {
+class TPdfDocumentGDI;
+}
+
+class PdfCertificateDocument : public CertificateDocument {
+ public:
+  PdfCertificateDocument();
+  ~PdfCertificateDocument() override;
+
+  PageSurface& AddPage() override;
+  // True when the whole file was written; false leaves no file and an earlier one intact.
+  bool SaveToFile(const std::filesystem::path& file);
+
+  pdf::TPdfDocumentGDI& lPdf() { return *lPdf_; }
+
+ private:
+  class Page;
+  std::unique_ptr<pdf::TPdfDocumentGDI> lPdf_;
+  std::unique_ptr<Page> page_;
+};
+
+}  // namespace certfill

@@ -1,0 +1,90 @@
+// The save sequence: three files in order, the first error stops it, nothing half-written.
+#include "app/save.h"
+
+#include <gtest/gtest.h>
+
+#include "app/cell_int.h"
+#include "app/dates.h"
+#include "app/manufacturers.h"
+#include "app/workbook_import.h"
+#include "tests/support/test_support.h"
+
+namespace certfill {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+AppState ExampleState() {
+  AppState s;
+  ImportWorkbook(s, testing::SourceDir() / "examples/attestaty-11a.xlsx");
+  SelectProfile(s.posarray, 0);
+  s.Fname = "Класс 11А";
+  return s;
+}
+
+std::vector<bool> Written(const fs::path& dir, const std::string& Fname) {
+  std::vector<bool> exist;
+  for (const auto& f : OutputFiles(dir, Fname)) exist.push_back(fs::exists(f));
+  return exist;
+}
+
+TEST(SaveCertificates, WritesTheThreeFiles) {
+  TempDir dir;
+  AppState s = ExampleState();
+  std::vector<int> files_seen;
+  SaveCertificates(s, dir.path(), [&](int file, int done, int total) {
+    EXPECT_EQ(total, 25);
+    if (done == total) files_seen.push_back(file);
+  });
+  EXPECT_EQ(files_seen, (std::vector<int>{0, 1, 2}));
+  const auto files = OutputFiles(dir.path(), "Класс 11А");
+  EXPECT_EQ(files[0], dir.path() / "Класс 11А_Titul.pdf");
+  EXPECT_EQ(files[1], dir.path() / "Класс 11А_Blank_1.pdf");
+  EXPECT_EQ(files[2], dir.path() / "Класс 11А_Blank_2.pdf");
+  for (const auto& f : files) {
+    EXPECT_EQ(testing::QpdfProblems(f), "") << f;
+    auto pages = testing::RunCommand("qpdf --show-npages " + testing::ShellQuote(f.string()));
+    EXPECT_EQ(pages.output, "25\n");
+  }
+  // A second save replaces the files.
+  const auto before = fs::last_write_time(files[0]);
+  s.tables[0][2][1] = "Новикова";
+  SaveCertificates(s, dir.path());
+  EXPECT_GE(fs::last_write_time(files[0]), before);
+  EXPECT_EQ(testing::QpdfProblems(files[0]), "");
+}
+
+TEST(SaveCertificates, FirstErrorStopsTheSequence) {
+  TempDir dir;
+  {
+    AppState s = ExampleState();
+    s.tables[2][11][2] = "2,5";  // C12: title page shift
+    EXPECT_THROW(SaveCertificates(s, dir.path()), ECellConversion);
+    EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
+  }
+  {
+    AppState s = ExampleState();
+    s.tables[0][5][4] = "31.02.2004";  // a date of birth that does not exist
+    EXPECT_THROW(SaveCertificates(s, dir.path()), EDateConversion);
+    EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{true, false, false}));
+  }
+}
+
+TEST(SaveCertificates, UnwritableFolderNamesTheFile) {
+  TempDir dir;
+  AppState s = ExampleState();
+  const fs::path missing = dir / "нет такой папки";
+  try {
+    SaveCertificates(s, missing);
+    FAIL() << "no error";
+  } catch (const ESaveError& e) {
+    EXPECT_NE(std::string(e.what()).find((missing / "Класс 11А_Titul.pdf").string()),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
+}  // namespace certfill
