@@ -3,6 +3,10 @@
 #include "app/dates.h"
 #include "app/multi_cell.h"
 #include "app/page_layout.h"
+#include "app/qr_payload.h"
+#include "pdf/code_page.h"
+#include "qr/qr_error.h"
+#include "qr/qr_symbol.h"
 
 namespace certfill {
 
@@ -60,6 +64,7 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
   const Tables& t = state.tables;
   const SheetTable& s3 = t[2];
   const std::vector<int> rows = PupilRows(t, 0);
+  qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[0][y];
@@ -74,7 +79,26 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
     if (!s3[3][5].empty()) cell(5, 50, 29, "/", alLeft);
     cell(6, 720, 29, Lines(s3, 5, 2, 4), alRight);
     cell(7, 500, 29, outdate(t), alCenter);
-    // Item 8, the QR code, goes into the 20 mm square at (px8, py8).
+    // The QR code, 20 mm square. It is drawn even when the data did not fit a symbol (the
+    // previous symbol stays), and the error stops the file after the drawing.
+    const TRectI AR{l.px[8], l.py[8], l.px[8] + 200, l.py[8] + 200};
+    bool too_long = false;
+    FQRCode.BeginUpdate();
+    FQRCode.SetData(pdf::Utf8ToUtf16(QrPayload(t, y)));
+    FQRCode.SetEncoding(0);
+    FQRCode.SetErrorCorrectionOrdinal(qr::ecoH);
+    FQRCode.SetQuietZone(0);
+    try {
+      FQRCode.EndUpdate(true);
+    } catch (const qr::EQRMatrixTooLarge&) {
+      too_long = true;
+    }
+    page.DrawQRCode(AR, FQRCode);
+    if (too_long)
+      throw EQrPayloadTooLong("Титульный лист, ученик «" + pupil[kColB] + "» (лист 1, строка " +
+                              std::to_string(y + 1) +
+                              "): данные для QR-кода слишком длинные (Trying to store too many "
+                              "bytes). Сократите текст в столбце AV или в ячейке H3 листа 3.");
     if (IsDuplicate(pupil[kColAW])) cell(9, 360, 29, "ДУБЛИКАТ", alLeft);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }

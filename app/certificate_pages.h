@@ -5,7 +5,8 @@
 //  - BuildBlank2: page 2 of the blank (the subjects of sheet 1 with their marks in two columns,
 //    free parts crossed out), for the same rows as page 1.
 // Errors: ECellConversion (a page shift or the year of issue not an integer), EDateConversion
-// (a date of birth that is no date), ESubjectOverflow (a pupil's subjects do not fit the page).
+// (a date of birth that is no date), ESubjectOverflow (a pupil's subjects do not fit the page),
+// EQrPayloadTooLong (a title page's QR code cannot hold the pupil's data).
 // `lposy` is left where the last text of the last page ended.
 #pragma once
 
@@ -18,6 +19,12 @@
 namespace certfill {
 
 class ESubjectOverflow : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A pupil's QR payload that no QR symbol can hold; raised after the page's code was drawn.
+class EQrPayloadTooLong : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -8,6 +8,16 @@
 
 namespace certfill {
 
+namespace qr {
+class TQRCodeSymbol;
+}
+
+// A rectangle in drawing units: left and top inside, right and bottom outside.
+struct TRectI {
+  int left, top, right, bottom;
+  bool operator==(const TRectI&) const = default;
+};
+
 class PageSurface {
  public:
   virtual ~PageSurface() = default;
@@ -17,6 +27,8 @@ class PageSurface {
   virtual void TextOut(int x, int y, const std::string& text) = 0;
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
+  // The current symbol of `symbol` as a picture filling the square `rect`.
+  virtual void DrawQRCode(const TRectI& rect, const qr::TQRCodeSymbol& symbol) = 0;
 };
 
 class CertificateDocument {

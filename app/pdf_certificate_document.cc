@@ -19,6 +19,7 @@ class PdfCertificateDocument::Page : public PageSurface {
   }
   void MoveTo(int x, int y) override { doc_.PageCanvas().MoveTo(x, y); }
   void LineTo(int x, int y) override { doc_.PageCanvas().LineTo(x, y); }
+  void DrawQRCode(const TRectI&, const qr::TQRCodeSymbol&) override {}
 
  private:
   pdf::TPdfDocumentGDI& doc_;

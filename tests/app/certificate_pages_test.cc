@@ -75,6 +75,41 @@ TEST(Titul, ItemsInOrderAtTheirPlaces) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "/"), 0);
 }
 
+TEST(Titul, QrCodeOfEveryPupil) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  AddPupil(s, 3, "Петров");
+  s.tables[2][2][7] = "6901234567";
+  RecordingDocument doc;
+  BuildTitul(s, doc);
+  ASSERT_EQ(doc.pages.size(), 2u);
+  const auto& qr = doc.pages[1].qr_codes;
+  ASSERT_EQ(qr.size(), 1u);
+  EXPECT_EQ(qr[0].rect, (TRectI{830, 1425, 1030, 1625}));
+  EXPECT_EQ(qr[0].data, "Петров|Анна|Сергеевна|6901234567|69 0012345|25.06.2021");
+  EXPECT_GT(qr[0].rows, 21);
+
+  s.delta[1][4] = -1;  // D21 moves only the QR code, 10 units up
+  RecordingDocument moved;
+  BuildTitul(s, moved);
+  EXPECT_EQ(moved.pages[0].qr_codes[0].rect, (TRectI{830, 1415, 1030, 1615}));
+}
+
+TEST(Titul, TooMuchForAQrCodeStopsAfterTheDrawing) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  s.tables[0][2][47] = std::string(3000, '7');
+  RecordingDocument doc;
+  try {
+    BuildTitul(s, doc);
+    FAIL() << "no error";
+  } catch (const EQrPayloadTooLong& e) {
+    EXPECT_NE(std::string(e.what()).find("ученик «Иванова» (лист 1, строка 3)"), std::string::npos);
+  }
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_EQ(doc.pages[0].qr_codes.size(), 1u);
+}
+
 TEST(Titul, ErrorsOfSheet3) {
   AppState s = BaseState();
   AddPupil(s, 2, "Иванова");

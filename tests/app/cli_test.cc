@@ -63,7 +63,8 @@ TEST(Cli, ExitStatuses) {
 
 TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   TempDir dir;
-  const std::string book = ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
   const std::string out = ShellQuote(dir.path().string());
   auto r = RunCommand(Certfill("fill " + book + " --maker гознак --out " + out));
   ASSERT_EQ(r.status, 0) << r.output;
@@ -75,7 +76,8 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   EXPECT_NE(unknown.output.find("1 ЗАО \"Лит\""), std::string::npos) << unknown.output;
   auto no_folder = RunCommand(Certfill("fill " + book + " --maker 1 --out " + out + "/нет"));
   EXPECT_EQ(no_folder.status, 3);
-  EXPECT_NE(no_folder.output.find("Не удалось записать файл"), std::string::npos) << no_folder.output;
+  EXPECT_NE(no_folder.output.find("Не удалось записать файл"), std::string::npos)
+      << no_folder.output;
 }
 
 // The empty template carries labels only where the pages never look, and the zero shifts and

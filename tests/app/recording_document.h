@@ -11,6 +11,8 @@
 
 #include "app/multi_cell.h"
 #include "app/page_surface.h"
+#include "pdf/code_page.h"
+#include "qr/qr_symbol.h"
 
 namespace certfill::testing {
 
@@ -36,6 +38,16 @@ class RecordingPage : public PageSurface {
   }
   void MoveTo(int x, int y) override { calls.push_back({DrawCall::kMove, x, y, ""}); }
   void LineTo(int x, int y) override { calls.push_back({DrawCall::kLine, x, y, ""}); }
+  void DrawQRCode(const TRectI& rect, const qr::TQRCodeSymbol& symbol) override {
+    qr_codes.push_back({rect, pdf::Utf16ToUtf8(symbol.Data()), symbol.Rows()});
+  }
+
+  struct QrCode {
+    TRectI rect;
+    std::string data;
+    int rows;  // 0 when no symbol was ever made
+  };
+  std::vector<QrCode> qr_codes;
 
   std::vector<DrawCall> calls;
 
