@@ -1,0 +1,72 @@
+// The whole job of the office: a workbook of 40 pupils imported and written as the three files.
+// The peer for the import is the Python workbook reader a scripter would reach for
+// (openpyxl, through `python3 bench/openpyxl_peer.py`), timed by BM_ImportPeer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/manufacturers.h"
+#include "app/save.h"
+#include "app/template_writer.h"
+#include "app/workbook_import.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Workspace {
+  fs::path dir;
+  fs::path book;
+  Workspace() {
+    dir = fs::temp_directory_path() / ("certfill-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    book = dir / "class40.xlsx";
+    certfill::WriteTemplateWorkbook(book, 40);
+  }
+  ~Workspace() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Workspace& Space() {
+  static Workspace space;
+  return space;
+}
+
+void BM_Import(benchmark::State& state) {
+  for (auto _ : state) {
+    certfill::AppState app;
+    certfill::ImportWorkbook(app, Space().book);
+    benchmark::DoNotOptimize(app.attcount);
+  }
+}
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+
+void BM_Fill(benchmark::State& state) {
+  for (auto _ : state) {
+    certfill::AppState app;
+    certfill::ImportWorkbook(app, Space().book);
+    certfill::SelectProfile(app.posarray, 0);
+    certfill::SaveCertificates(app, Space().dir);
+  }
+}
+BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
+
+// The same cells read by openpyxl, started as one process per run (its start-up included).
+void BM_ImportPeer(benchmark::State& state) {
+  const std::string command = "/usr/bin/python3 " + std::string(CERTFILL_BENCH_DIR) + "/openpyxl_peer.py '" +
+                              Space().book.string() + "' > /dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("openpyxl peer failed (scripts/install-deps --dev-tools)");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ImportPeer)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
