@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "pdf/canvas.h"
 #include "pdf/draw/geometry.h"
@@ -85,6 +86,18 @@ class TPdfCanvasGDI : public TPdfCanvas {
   void SetMiterLimit(float m);
   void SetRGBStrokeColor(int32_t color);
   void SetRGBFillColor(int32_t color);
+
+  // ---- XObjects (draw_xobject.cc) ----
+  // "q", [clip box "re" "W" "n",] "w 0 0 h x y cm" with 6 decimals, "/Name Do", "Q". The
+  // XObject must be registered (EPdfInvalidValue "DrawXObject: unknown <name>") and is added
+  // to the page's XObject resources (EPdfInvalidValue "DrawXObject: no XObject" when the page
+  // has none).
+  void DrawXObject(float X, float Y, float AWidth, float AHeight, std::string_view AXObjectName);
+  void DrawXObjectEx(float X, float Y, float AWidth, float AHeight, float ClipX, float ClipY,
+                     float ClipWidth, float ClipHeight, std::string_view AXObjectName);
+  void DrawXObjectPrepare(std::string_view AXObjectName);
+  void ExecuteXObject(std::string_view xObject);  // "/name Do"
+  void ConcatToCTM(float a, float b, float c, float d, float e, float f, int Decimals = 6);
 
   // ---- replay state (see the mapping above) ----
   float FFactorX = 1, FFactorY = 1;  // mapping-mode scales

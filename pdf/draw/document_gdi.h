@@ -17,9 +17,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "pdf/document.h"
+#include "pdf/draw/bitmap.h"
 #include "pdf/draw/canvas_gdi.h"
+#include "pdf/draw/image.h"
 #include "pdf/draw/measuring_device.h"
 #include "pdf/draw/page_gdi.h"
 #include "pdf/draw/recording_canvas.h"
@@ -72,6 +77,30 @@ class TPdfDocumentGDI : public TPdfDocument {
   float KerningHScaleBottom() const { return fKerningHScaleBottom; }
   void SetKerningHScaleBottom(float v) { fKerningHScaleBottom = v; }
 
+  // ---- images and the XObject registry (document_images.cc) ----
+  // The name of the image of B: that of an identical bitmap registered before (same size and
+  // hash), else "Img<n>" for a new image, n being the number of XObjects registered so far.
+  // With DrawAt (points: left, lower edge, width, height) the image is drawn there on the
+  // current page, clipped to ClipRc when given.
+  std::string CreateOrGetImage(const Bitmap& B, const std::optional<TPdfBox>& DrawAt = {},
+                               const std::optional<TPdfBox>& ClipRc = {});
+  // The name of the first registered image of that size and (non-zero) hash, or empty.
+  std::string GetXObjectImageName(const THash128Rec& Hash, int Width, int Height) const;
+  // Enters AXObject in the object table and registers it. EPdfInvalidValue "AddXObject: dup
+  // name <name>" and "AddXObject: invalid TPdfImage <name>" (no Type /XObject or no Subtype).
+  TPdfXObject* AddXObject(std::string_view AName, std::unique_ptr<TPdfXObject> AXObject);
+  // Registers an XObject the object table owns already and gives it the name; its index in
+  // the registry, or -1 when it has a name already (nothing done). EPdfInvalidValue
+  // "RegisterXObject: no AObject", "RegisterXObject: no XObject", "RegisterXObject: dup name
+  // <name>"; EPdfInvalidOperation "RegisterXObject" for an object outside the table.
+  int RegisterXObject(TPdfObject* AObject, std::string_view AName);
+  // The registered XObject of that name, or nullptr; its index, or -1.
+  TPdfXObject* GetXObject(std::string_view AName) const;
+  int GetXObjectIndex(std::string_view AName) const;
+  // On, every bitmap makes an image of its own. Off by default.
+  bool ForceNoBitmapReuse() const { return fForceNoBitmapReuse; }
+  void SetForceNoBitmapReuse(bool v) { fForceNoBitmapReuse = v; }
+
  protected:
   std::unique_ptr<TPdfPage> CreatePage() override;
 
@@ -84,6 +113,7 @@ class TPdfDocumentGDI : public TPdfDocument {
   TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
   float fKerningHScaleTop = 101.0f;
   float fKerningHScaleBottom = 99.0f;
+  bool fForceNoBitmapReuse = false;
 };
 
 }  // namespace certfill::pdf

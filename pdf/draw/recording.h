@@ -35,6 +35,9 @@ inline constexpr int32_t TRANSPARENT = 1, OPAQUE = 2;
 // Raster operations.
 inline constexpr int32_t R2_COPYPEN = 13;
 inline constexpr uint32_t PATCOPY = 0xF00021, SRCCOPY = 0xCC0020;
+// Stretching mode of colour bitmaps; colour usage of a bitmap's colour table.
+inline constexpr uint32_t COLORONCOLOR = 3;
+inline constexpr uint32_t DIB_RGB_COLORS = 0;
 // Text alignment flags.
 inline constexpr uint32_t TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8,
                           TA_BASELINE = 24;
@@ -57,6 +60,10 @@ struct TEmrSetBkMode {
 struct TEmrSetRop2 {
   static constexpr uint32_t kType = 20;
   uint32_t iMode = R2_COPYPEN;
+};
+struct TEmrSetStretchBltMode {
+  static constexpr uint32_t kType = 21;
+  uint32_t iMode = COLORONCOLOR;
 };
 struct TEmrSetTextAlign {
   static constexpr uint32_t kType = 22;
@@ -113,6 +120,33 @@ struct TEmrBitBlt {
   int32_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
   uint32_t dwRop = PATCOPY;
 };
+// The header of a recorded bitmap. A negative height means the rows are stored top row first
+// (the surface records so), a positive one bottom row first.
+struct TBitmapInfoHeader {
+  int32_t biWidth = 0, biHeight = 0;
+  uint16_t biBitCount = 0;  // 1, 8, 24 or 32
+};
+// A recorded bitmap: header, colour table (RGB, red in the low byte; two entries for 1 bit per
+// pixel, up to 256 for 8) and the rows, each padded to a multiple of 4 bytes.
+struct TBitmapInfo {
+  TBitmapInfoHeader bmiHeader;
+  std::vector<uint32_t> bmiColors;
+};
+// A bitmap stretched into the destination; without source bits it is a brush fill (PATCOPY).
+struct TEmrStretchBlt {
+  static constexpr uint32_t kType = 77;
+  TInclusiveRect rclBounds;
+  int32_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
+  uint32_t dwRop = SRCCOPY;
+  int32_t xSrc = 0, ySrc = 0;
+  TXForm xformSrc;
+  uint32_t crBkColorSrc = 0;
+  uint32_t iUsageSrc = DIB_RGB_COLORS;
+  TBitmapInfo bmiSrc;
+  std::vector<uint8_t> bitsSrc;
+  int32_t cxSrc = 0, cySrc = 0;
+  bool HasSource() const { return bmiSrc.bmiHeader.biBitCount != 0 && !bitsSrc.empty(); }
+};
 struct TEmrExtCreateFontIndirectW {
   static constexpr uint32_t kType = 82;
   uint32_t ihFont = 0;
@@ -132,7 +166,8 @@ using TEmrRecord =
     std::variant<TEmrHeader, TEmrEof, TEmrSetBkMode, TEmrSetRop2, TEmrSetTextAlign,
                  TEmrSetTextColor, TEmrSetBkColor, TEmrMoveToEx, TEmrSaveDC, TEmrRestoreDC,
                  TEmrSelectObject, TEmrCreatePen, TEmrCreateBrushIndirect, TEmrDeleteObject,
-                 TEmrLineTo, TEmrBitBlt, TEmrExtCreateFontIndirectW, TEmrExtTextOutW>;
+                 TEmrLineTo, TEmrBitBlt, TEmrExtCreateFontIndirectW, TEmrExtTextOutW,
+                 TEmrSetStretchBltMode, TEmrStretchBlt>;
 
 // The record type number of a record.
 uint32_t RecordType(const TEmrRecord& r);

@@ -269,6 +269,35 @@ void TRecordingCanvas::FillRect(const TRect& R) {
   Add(record);
 }
 
+void TRecordingCanvas::StretchDraw(const TRect& R, const Bitmap& ABitmap) {
+  CheckNotFinished();
+  if (ABitmap.Width() <= 0 || ABitmap.Height() <= 0) return;
+  Require(true, true, true);
+  if (!ABitmap.Monochrome()) Add(TEmrSetStretchBltMode{COLORONCOLOR});
+  TEmrStretchBlt record;
+  record.xDest = R.Left;
+  record.yDest = R.Top;
+  record.cxDest = R.Right - R.Left;
+  record.cyDest = R.Bottom - R.Top;
+  record.dwRop = SRCCOPY;
+  record.cxSrc = ABitmap.Width();
+  record.cySrc = ABitmap.Height();
+  record.bmiSrc.bmiHeader = {ABitmap.Width(), -ABitmap.Height(),
+                             static_cast<uint16_t>(ABitmap.BitsPerPixel())};
+  record.bmiSrc.bmiColors = ABitmap.Palette();
+  const size_t rowSize = ABitmap.RowSize();
+  record.bitsSrc.reserve(rowSize * static_cast<size_t>(ABitmap.Height()));
+  for (int y = 0; y < ABitmap.Height(); ++y) {
+    const uint8_t* row = ABitmap.ScanLine(y);
+    record.bitsSrc.insert(record.bitsSrc.end(), row, row + rowSize);
+  }
+  const int32_t left = std::min(R.Left, R.Right), right = std::max(R.Left, R.Right);
+  const int32_t top = std::min(R.Top, R.Bottom), bottom = std::max(R.Top, R.Bottom);
+  if (left < right && top < bottom) record.rclBounds = {left, top, right - 1, bottom - 1};
+  fBounds.Include(record.rclBounds);
+  Add(std::move(record));
+}
+
 void TRecordingCanvas::Finish() {
   if (fFinished) return;
   if (fFontSelected || fPenSelected || fBrushSelected) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/draw/bitmap.h"
 #include "pdf/draw/geometry.h"
 #include "pdf/draw/log_font.h"
 #include "pdf/draw/measuring_device.h"
@@ -142,6 +143,9 @@ class TRecordingCanvas {
   void LineTo(int X, int Y);
   // Fills R with the brush: left and top edges included, right and bottom excluded.
   void FillRect(const TRect& R);
+  // Draws ABitmap scaled into R (edges as for FillRect): a stretch record with the bitmap's
+  // header, colour table and rows, top row first. A bitmap without pixels draws nothing.
+  void StretchDraw(const TRect& R, const Bitmap& ABitmap);
 
   // Ends the recording: stock selections when anything is selected, then the end record, and
   // the header's bounds and handle count. Nothing can be drawn afterwards.

@@ -96,6 +96,15 @@ bool TPdfEnum::EnumEMFFunc(const TEmrRecord& R) {
             FillRectangle({r.xDest, r.yDest, r.xDest + r.cxDest, r.yDest + r.cyDest}, true);
         } else if constexpr (std::is_same_v<T, TEmrExtTextOutW>) {
           TextOut(r);
+        } else if constexpr (std::is_same_v<T, TEmrSetStretchBltMode>) {
+          s.StretchBltMode = static_cast<int32_t>(r.iMode);
+        } else if constexpr (std::is_same_v<T, TEmrStretchBlt>) {
+          if (r.HasSource()) {
+            DrawBitmap(r.xSrc, r.ySrc, r.cxSrc, r.cySrc, r.xDest, r.yDest, r.cxDest, r.cyDest,
+                       r.iUsageSrc, r.bmiSrc, r.bitsSrc, r.rclBounds, &r.xformSrc, r.dwRop, -1);
+          } else if (r.dwRop == PATCOPY) {
+            FillRectangle({r.xDest, r.yDest, r.xDest + r.cxDest, r.yDest + r.cyDest}, true);
+          }
         }
         // The end record and the raster mode change nothing here.
       },

@@ -106,6 +106,16 @@ class TPdfEnum {
   void MoveToEx(const TPoint& p);
   void LineTo(const TPoint& p);
 
+  // ---- bitmaps (replay_bitmap.cc) ----
+  // Draws a recorded bitmap: source rectangle (xs, ys, ws, hs) in pixels, destination (xd, yd,
+  // wd, hd) in logical units, the recorded header, colour table and rows; as an image of the
+  // document, clipped to the page's clip box. clipRect is not used; transparent is a colour,
+  // or -1 for none. Only copying is supported: other raster operations copy as well.
+  void DrawBitmap(int32_t xs, int32_t ys, int32_t ws, int32_t hs, int32_t xd, int32_t yd,
+                  int32_t wd, int32_t hd, uint32_t usage, const TBitmapInfo& Bmi,
+                  const std::vector<uint8_t>& bits, const TInclusiveRect& clipRect,
+                  const TXForm* xSrcTransform, uint32_t dwRop, int32_t transparent);
+
   // ---- state and objects ----
   void SelectObjectFromIndex(uint32_t Index);
   void CreateFont(const TEmrExtCreateFontIndirectW& R);
