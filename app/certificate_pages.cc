@@ -81,7 +81,7 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
     cell(7, 500, 29, outdate(t), alCenter);
     // The QR code, 20 mm square. It is drawn even when the data did not fit a symbol (the
     // previous symbol stays), and the error stops the file after the drawing.
-    const TRectI AR{l.px[8], l.py[8], l.px[8] + 200, l.py[8] + 200};
+    const pdf::TRect AR{l.px[8], l.py[8], l.px[8] + 200, l.py[8] + 200};
     bool too_long = false;
     FQRCode.BeginUpdate();
     FQRCode.SetData(pdf::Utf8ToUtf16(QrPayload(t, y)));

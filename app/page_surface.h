@@ -6,17 +6,13 @@
 
 #include <string>
 
+#include "pdf/draw/geometry.h"
+
 namespace certfill {
 
 namespace qr {
 class TQRCodeSymbol;
 }
-
-// A rectangle in drawing units: left and top inside, right and bottom outside.
-struct TRectI {
-  int left, top, right, bottom;
-  bool operator==(const TRectI&) const = default;
-};
 
 class PageSurface {
  public:
@@ -28,7 +24,7 @@ class PageSurface {
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
   // The current symbol of `symbol` as a picture filling the square `rect`.
-  virtual void DrawQRCode(const TRectI& rect, const qr::TQRCodeSymbol& symbol) = 0;
+  virtual void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) = 0;
 };
 
 class CertificateDocument {

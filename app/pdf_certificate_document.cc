@@ -1,6 +1,7 @@
 #include "app/pdf_certificate_document.h"
 
 #include "pdf/draw/document_gdi.h"
+#include "qr/qr_drawing.h"
 
 namespace certfill {
 
@@ -19,7 +20,9 @@ class PdfCertificateDocument::Page : public PageSurface {
   }
   void MoveTo(int x, int y) override { doc_.PageCanvas().MoveTo(x, y); }
   void LineTo(int x, int y) override { doc_.PageCanvas().LineTo(x, y); }
-  void DrawQRCode(const TRectI&, const qr::TQRCodeSymbol&) override {}
+  void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
+    DrawQR(doc_.PageCanvas(), rect, symbol, 0, drwBitmap, true);
+  }
 
  private:
   pdf::TPdfDocumentGDI& doc_;

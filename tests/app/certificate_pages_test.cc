@@ -85,14 +85,14 @@ TEST(Titul, QrCodeOfEveryPupil) {
   ASSERT_EQ(doc.pages.size(), 2u);
   const auto& qr = doc.pages[1].qr_codes;
   ASSERT_EQ(qr.size(), 1u);
-  EXPECT_EQ(qr[0].rect, (TRectI{830, 1425, 1030, 1625}));
+  EXPECT_EQ(qr[0].rect, (pdf::TRect{830, 1425, 1030, 1625}));
   EXPECT_EQ(qr[0].data, "Петров|Анна|Сергеевна|6901234567|69 0012345|25.06.2021");
   EXPECT_GT(qr[0].rows, 21);
 
   s.delta[1][4] = -1;  // D21 moves only the QR code, 10 units up
   RecordingDocument moved;
   BuildTitul(s, moved);
-  EXPECT_EQ(moved.pages[0].qr_codes[0].rect, (TRectI{830, 1415, 1030, 1615}));
+  EXPECT_EQ(moved.pages[0].qr_codes[0].rect, (pdf::TRect{830, 1415, 1030, 1615}));
 }
 
 TEST(Titul, TooMuchForAQrCodeStopsAfterTheDrawing) {

@@ -38,12 +38,12 @@ class RecordingPage : public PageSurface {
   }
   void MoveTo(int x, int y) override { calls.push_back({DrawCall::kMove, x, y, ""}); }
   void LineTo(int x, int y) override { calls.push_back({DrawCall::kLine, x, y, ""}); }
-  void DrawQRCode(const TRectI& rect, const qr::TQRCodeSymbol& symbol) override {
+  void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
     qr_codes.push_back({rect, pdf::Utf16ToUtf8(symbol.Data()), symbol.Rows()});
   }
 
   struct QrCode {
-    TRectI rect;
+    pdf::TRect rect;
     std::string data;
     int rows;  // 0 when no symbol was ever made
   };
