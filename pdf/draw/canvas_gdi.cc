@@ -1,5 +1,6 @@
 #include "pdf/draw/canvas_gdi.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -18,6 +19,7 @@ TPdfCanvasGDI::TPdfCanvasGDI(TPdfDocumentGDI& ADoc, TMeasuringDevice& ADC)
 void TPdfCanvasGDI::SetPage(TPdfPage* APage) {
   TPdfCanvas::SetPage(APage);
   fPageFont = nullptr;  // a page's content starts without a font
+  fPageFonts.clear();
 }
 
 // A window extent of 0 (never recorded) maps one to one instead of dividing by zero.
@@ -154,6 +156,7 @@ TPdfFontRegistry& TPdfCanvasGDI::FontRegistry() const {
 
 void TPdfCanvasGDI::ForgetFonts() {
   fPageFont = nullptr;
+  fPageFonts.clear();
   fLastLogFontResult = nullptr;
 }
 
@@ -196,8 +199,12 @@ void TPdfCanvasGDI::SetPDFFont(TPdfFontTrueType* AFont, float ASize) {
   if (!AFont || !FPage) return;
   if (AFont == fPageFont && ASize == FPage->FontSize()) return;
   FPage->SetFontSize(ASize);  // refuses a bad size before anything is written
-  if (FPageFontList && !FPageFontList->ValueByName(AFont->ShortCut()))
-    FPageFontList->AddItem(AFont->ShortCut(), &AFont->Data());
+  // The page's own list spares a dictionary search at every run of every text.
+  if (std::find(fPageFonts.begin(), fPageFonts.end(), AFont) == fPageFonts.end()) {
+    if (FPageFontList && !FPageFontList->ValueByName(AFont->ShortCut()))
+      FPageFontList->AddItem(AFont->ShortCut(), &AFont->Data());
+    fPageFonts.push_back(AFont);
+  }
   SetFontAndSize(AFont->ShortCut(), ASize);
   fPageFont = AFont;
 }

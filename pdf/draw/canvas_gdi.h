@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "pdf/canvas.h"
 #include "pdf/draw/geometry.h"
@@ -147,6 +148,7 @@ class TPdfCanvasGDI : public TPdfCanvas {
   TPdfDocumentGDI& fDocGDI;
   TMeasuringDevice& FDC;
   TPdfFontTrueType* fPageFont = nullptr;
+  std::vector<const TPdfFontTrueType*> fPageFonts;  // in the page's resources
   // The logical font asked for last and the font it gave.
   TLogFont fLastLogFont;
   TPdfFontTrueType* fLastLogFontResult = nullptr;
