@@ -1,13 +1,26 @@
 #include "pdf/draw/canvas_gdi.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "pdf/document.h"
+#include "pdf/draw/document_gdi.h"
+#include "pdf/draw/font_registry.h"
 #include "pdf/draw/replay_engine.h"
+#include "pdf/draw/ttf_font.h"
 #include "pdf/page.h"
 
 namespace certfill::pdf {
+
+TPdfCanvasGDI::TPdfCanvasGDI(TPdfDocumentGDI& ADoc, TMeasuringDevice& ADC)
+    : TPdfCanvas(ADoc), fDocGDI(ADoc), FDC(ADC) {}
+
+void TPdfCanvasGDI::SetPage(TPdfPage* APage) {
+  TPdfCanvas::SetPage(APage);
+  fPageFont = nullptr;  // a page's content starts without a font
+  fPageFonts.clear();
+}
 
 // A window extent of 0 (never recorded) maps one to one instead of dividing by zero.
 float TPdfCanvasGDI::ViewOffsetX(float x) const {
@@ -133,6 +146,101 @@ void TPdfCanvasGDI::SetRGBStrokeColor(int32_t color) {
 
 void TPdfCanvasGDI::SetRGBFillColor(int32_t color) {
   if (FContents) FContents->Writer().AddColorStr(color).Add("rg\n");
+}
+
+// ---- text ----
+
+TPdfFontRegistry& TPdfCanvasGDI::FontRegistry() const {
+  return fDocGDI.FontRegistry();
+}
+
+void TPdfCanvasGDI::ForgetFonts() {
+  fPageFont = nullptr;
+  fPageFonts.clear();
+  fLastLogFontResult = nullptr;
+}
+
+TPdfFontTrueType* TPdfCanvasGDI::SetFont(const TLogFont& ALogFont, float ASize) {
+  // A page's texts nearly all share one font: skip the lookups when it is the same again.
+  if (fLastLogFontResult && ALogFont == fLastLogFont) {
+    SetPDFFont(fLastLogFontResult, ASize);
+    return fLastLogFontResult;
+  }
+  TPdfFontTrueType* font = FontRegistry().GetRegisteredTrueTypeFont(ALogFont);
+  if (font) {
+    SetPDFFont(font, ASize);
+  } else {
+    TPdfFontStyles style = 0;
+    if (ALogFont.lfItalic) style |= pfsItalic;
+    if (ALogFont.lfUnderline) style |= pfsUnderline;
+    if (ALogFont.lfStrikeOut) style |= pfsStrikeOut;
+    if (ALogFont.lfWeight >= 600) style |= pfsBold;
+    const bool fixed = (ALogFont.lfPitchAndFamily & 3) == FIXED_PITCH;
+    font = SetFont(ALogFont.lfFaceName, ASize, style, ALogFont.lfCharSet, -1, fixed);
+  }
+  if (font) {
+    fLastLogFont = ALogFont;
+    fLastLogFontResult = font;
+  }
+  return font;
+}
+
+TPdfFontTrueType* TPdfCanvasGDI::SetFont(std::string_view AName, float ASize, TPdfFontStyles AStyle,
+                                         int ACharSet, int AForceTTF, bool AIsFixedWidth) {
+  TPdfFontRegistry& registry = FontRegistry();
+  const int index = AForceTTF >= 0 ? AForceTTF : registry.FindFontIndex(AName, AIsFixedWidth);
+  if (index < 0) return nullptr;
+  TPdfFontTrueType* font = registry.FindOrCreateTrueTypeFont(index, AStyle, ACharSet);
+  if (AForceTTF < 0) SetPDFFont(font, ASize);
+  return font;
+}
+
+void TPdfCanvasGDI::SetPDFFont(TPdfFontTrueType* AFont, float ASize) {
+  if (!AFont || !FPage) return;
+  if (AFont == fPageFont && ASize == FPage->FontSize()) return;
+  FPage->SetFontSize(ASize);  // refuses a bad size before anything is written
+  // The page's own list spares a dictionary search at every run of every text.
+  if (std::find(fPageFonts.begin(), fPageFonts.end(), AFont) == fPageFonts.end()) {
+    if (FPageFontList && !FPageFontList->ValueByName(AFont->ShortCut()))
+      FPageFontList->AddItem(AFont->ShortCut(), &AFont->Data());
+    fPageFonts.push_back(AFont);
+  }
+  SetFontAndSize(AFont->ShortCut(), ASize);
+  fPageFont = AFont;
+}
+
+void TPdfCanvasGDI::SetFontAndSize(std::string_view fontshortcut, float Value) {
+  if (FContents)
+    FContents->Writer().Add('/').Add(fontshortcut).Add(' ').AddWithSpace(double{Value}).Add("Tf\n");
+}
+
+void TPdfCanvasGDI::SetWordSpace(float wordSpace) {
+  if (!FPage || wordSpace == FPage->WordSpace()) return;
+  FPage->SetWordSpace(wordSpace);
+  if (FContents) FContents->Writer().AddWithSpace(double{wordSpace}).Add("Tw\n");
+}
+
+void TPdfCanvasGDI::SetHorizontalScaling(float hScaling) {
+  if (!FPage || hScaling == FPage->HorizontalScaling()) return;
+  FPage->SetHorizontalScaling(hScaling);
+  if (FContents) FContents->Writer().Add(double{hScaling}).Add(" Tz\n");
+}
+
+float TPdfCanvasGDI::UnicodeTextWidth(std::u16string_view PW) {
+  if (!fPageFont || !FPage) return 0;
+  TPdfDocument& doc = FDoc;
+  const int fallback = doc.UseFontFallBack() ? doc.FontFallBackIndex() : -1;
+  uint32_t sum = 0;
+  for (char16_t c : PW) {
+    uint16_t width = fPageFont->GetWideCharWidth(c);
+    if (width == 0 && fallback >= 0 && fallback + 1 != fPageFont->TrueTypeFontsIndex()) {
+      if (TPdfFontTrueType* other = SetFont("", 0, fPageFont->Style(), -1, fallback, false))
+        width = other->GetWideCharWidth(c);
+      if (width == 0) width = 600;
+    }
+    sum += width;
+  }
+  return static_cast<float>(sum) * FPage->FontSize() / 1000.0f;
 }
 
 void TPdfCanvasGDI::RenderMetaFile(const TRecording& MF, float ScaleX, float ScaleY, float XOff,

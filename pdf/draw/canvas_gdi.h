@@ -10,20 +10,30 @@
 // For the surface's recordings (text mapping mode, no world transform, scale 1) that is
 // x * 72/254 and 595 - y * 72/254 on an A4 landscape page. Every operator writes nothing while
 // the canvas has no content stream.
+//
+// Text: the page's text state (font, size, word spacing, horizontal scaling) is written only
+// when it changes; binding a page forgets the font, so each page's first text writes "Tf".
+// Fonts come from the document's font registry and stay valid until it is cleared.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "pdf/canvas.h"
 #include "pdf/draw/geometry.h"
+#include "pdf/draw/log_font.h"
 #include "pdf/draw/measuring_device.h"
 #include "pdf/draw/recording.h"
 
 namespace certfill::pdf {
 
+class TPdfDocumentGDI;
 class TPdfEnum;
+class TPdfFontRegistry;
+class TPdfFontTrueType;
+using TPdfFontStyles = uint8_t;
 
 enum TPdfCanvasRenderMetaFileTextPositioning {
   tpKerningFromAveragePosition = 0,
@@ -40,9 +50,10 @@ enum TPdfCanvasRenderMetaFileTextClipping {
 class TPdfCanvasGDI : public TPdfCanvas {
  public:
   // ADC is the document's measuring device, used by the replay to realise recorded fonts.
-  TPdfCanvasGDI(TPdfDocument& ADoc, TMeasuringDevice& ADC) : TPdfCanvas(ADoc), FDC(ADC) {}
+  TPdfCanvasGDI(TPdfDocumentGDI& ADoc, TMeasuringDevice& ADC);
 
   TMeasuringDevice& DC() const { return FDC; }
+  void SetPage(TPdfPage* APage) override;
 
   // Replays MF into the current page: "q", every record in order, "Q" (also when a record
   // fails; the error then passes on). Scales are multiplied into 72 / ScreenLogPixels,
@@ -99,6 +110,35 @@ class TPdfCanvasGDI : public TPdfCanvas {
   void ExecuteXObject(std::string_view xObject);  // "/name Do"
   void ConcatToCTM(float a, float b, float c, float d, float e, float f, int Decimals = 6);
 
+  // ---- text ----
+  // The font a recorded logical font is written in, selected at ASize points: a registered
+  // font made from an equal logical font, else SetFont by name. Asking again for the font
+  // asked for last costs one comparison. Null when no face at all can be found.
+  TPdfFontTrueType* SetFont(const TLogFont& ALogFont, float ASize);
+  // The single-byte font of the family that serves AName (family_lookup.h) in AStyle and
+  // ACharSet (negative: the document's), made when needed and selected at ASize. With
+  // AForceTTF >= 0 that family index is used and the font is only returned, not selected.
+  TPdfFontTrueType* SetFont(std::string_view AName, float ASize, TPdfFontStyles AStyle,
+                            int ACharSet, int AForceTTF, bool AIsFixedWidth);
+  // Makes AFont the page's font at ASize, adding it to the page's resources and writing "Tf"
+  // when font or size change. Nothing for a null font. EPdfInvalidValue "SetFontSize" for a
+  // size outside 0..2000.
+  void SetPDFFont(TPdfFontTrueType* AFont, float ASize);
+  // "/F0 11.06 Tf\n"
+  void SetFontAndSize(std::string_view fontshortcut, float Value);
+  // "Tw" when the value changes; EPdfInvalidValue "SetWordSpace" for a negative one.
+  void SetWordSpace(float wordSpace);
+  // "Tz" when the value changes; the page keeps it clamped to 10..300, the operator gets it
+  // as asked.
+  void SetHorizontalScaling(float hScaling);
+  // Width in points of a text in the page's font at its size; 0 without a page font.
+  float UnicodeTextWidth(std::u16string_view PW);
+  // The font last selected on the page, or null.
+  TPdfFontTrueType* PageFont() const { return fPageFont; }
+  TPdfFontRegistry& FontRegistry() const;
+  // Forgets every font (the registry is about to drop them).
+  void ForgetFonts();
+
   // ---- replay state (see the mapping above) ----
   float FFactorX = 1, FFactorY = 1;  // mapping-mode scales
   float FOffsetXDef = 0, FOffsetYDef = 0;
@@ -117,7 +157,13 @@ class TPdfCanvasGDI : public TPdfCanvas {
   float ViewOffsetX(float x) const;
   float ViewOffsetY(float y) const;
 
+  TPdfDocumentGDI& fDocGDI;
   TMeasuringDevice& FDC;
+  TPdfFontTrueType* fPageFont = nullptr;
+  std::vector<const TPdfFontTrueType*> fPageFonts;  // in the page's resources
+  // The logical font asked for last and the font it gave.
+  TLogFont fLastLogFont;
+  TPdfFontTrueType* fLastLogFontResult = nullptr;
 };
 
 }  // namespace certfill::pdf

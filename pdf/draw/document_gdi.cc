@@ -13,7 +13,22 @@ TPdfDocumentGDI::TPdfDocumentGDI(bool AUseOutlines, uint32_t ACodePage, bool APD
 
 // The pages (and their surfaces, which measure with FDC) go while FDC is still here.
 TPdfDocumentGDI::~TPdfDocumentGDI() {
+  TPdfDocumentGDI::FreeDoc();
+}
+
+TPdfFontRegistry& TPdfDocumentGDI::FontRegistry() {
+  if (!fFontRegistry) fFontRegistry = std::make_unique<TPdfFontRegistry>(*this, FDC->Fonts());
+  return *fFontRegistry;
+}
+
+void TPdfDocumentGDI::FreeDoc() {
+  Canvas().ForgetFonts();
+  if (fFontRegistry) fFontRegistry->Clear();
   TPdfDocument::FreeDoc();
+}
+
+void TPdfDocumentGDI::PrepareFontsForSaving() {
+  if (fFontRegistry) fFontRegistry->PrepareForSaving();
 }
 
 std::unique_ptr<TPdfPage> TPdfDocumentGDI::CreatePage() {

@@ -13,7 +13,8 @@
 //   doc.SaveToFile("out.pdf");
 //
 // The document owns its measuring device (and with it the font source) unless it is given a
-// font source to share, which must then outlive it.
+// font source to share, which must then outlive it. Its font registry is built on that same
+// font source, so the widths written are those the surface measured with.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,7 @@
 #include "pdf/document.h"
 #include "pdf/draw/bitmap.h"
 #include "pdf/draw/canvas_gdi.h"
+#include "pdf/draw/font_registry.h"
 #include "pdf/draw/image.h"
 #include "pdf/draw/measuring_device.h"
 #include "pdf/draw/page_gdi.h"
@@ -59,6 +61,8 @@ class TPdfDocumentGDI : public TPdfDocument {
   TPdfCanvasGDI& Canvas() { return static_cast<TPdfCanvasGDI&>(*FCanvas); }
   TMeasuringDevice& DC() { return *FDC; }
   FontSource& Fonts() { return FDC->Fonts(); }
+  // The document's fonts, made on first use.
+  TPdfFontRegistry& FontRegistry();
 
   TPdfCanvasRenderMetaFileTextPositioning UseMetaFileTextPositioning() const {
     return fUseMetaFileTextPositioning;
@@ -103,12 +107,16 @@ class TPdfDocumentGDI : public TPdfDocument {
 
  protected:
   std::unique_ptr<TPdfPage> CreatePage() override;
+  // The fonts go before the object table they point into.
+  void FreeDoc() override;
+  void PrepareFontsForSaving() override;
 
  private:
   // Replays the page's finished recording into its content stream.
   void RenderPage(TPdfPageGDI& page);
 
   std::unique_ptr<TMeasuringDevice> FDC;
+  std::unique_ptr<TPdfFontRegistry> fFontRegistry;  // uses FDC's font source: declared after
   TPdfCanvasRenderMetaFileTextPositioning fUseMetaFileTextPositioning = tpSetTextJustification;
   TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
   float fKerningHScaleTop = 101.0f;

@@ -3,69 +3,31 @@
 #include <algorithm>
 #include <utility>
 
+#include "pdf/draw/family_lookup.h"
 #include "pdf/errors.h"
 
 namespace certfill::pdf {
-
-namespace {
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Byte order ignoring the case of ASCII letters: the primary order of the family list.
-int CompareIgnoringCase(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
-    const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return CompareIgnoringCase(a, b) == 0;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-}  // namespace
 
 TPdfFontRegistry::TPdfFontRegistry(TPdfDocument& ADoc, FontSource& AFontSource)
     : fDoc(ADoc), fFontSource(AFontSource) {}
 
 int TPdfFontRegistry::GetTrueTypeFontIndex(std::string_view AName) {
-  if (FTrueTypeFontLastIndex >= 0 && EqualIgnoringCase(AName, FTrueTypeFontLastName))
+  if (FTrueTypeFontLastIndex >= 0 && EqualIgnoringAsciiCase(AName, FTrueTypeFontLastName))
     return FTrueTypeFontLastIndex;
-  const std::vector<std::string>& families = fDoc.TrueTypeFonts();
-  const auto it = std::lower_bound(
-      families.begin(), families.end(), AName,
-      [](const std::string& f, std::string_view n) { return CompareIgnoringCase(f, n) < 0; });
-  if (it == families.end() || !EqualIgnoringCase(*it, AName)) return -1;
+  const int index = FindFamily(fDoc.TrueTypeFonts(), AName);
+  if (index < 0) return -1;
   FTrueTypeFontLastName = AName;
-  FTrueTypeFontLastIndex = static_cast<int>(it - families.begin());
-  return FTrueTypeFontLastIndex;
+  FTrueTypeFontLastIndex = index;
+  return index;
 }
 
 int TPdfFontRegistry::FindFontIndex(std::string_view AName, bool AIsFixedWidth) {
   if (fHasPreviousRasterFont && AName == FPreviousRasterFontName) return FPreviousRasterFontIndex;
-  int index = GetTrueTypeFontIndex(AName);
-  if (index < 0 && AIsFixedWidth) index = GetTrueTypeFontIndex("Courier New");
-  static constexpr std::pair<std::string_view, std::string_view> kReplacements[] = {
-      {"TIMES", "Times New Roman"}, {"HELVETICA", "Arial"}, {"COURIER", "Courier New"}};
-  for (const auto& [prefix, family] : kReplacements) {
-    if (index >= 0) break;
-    if (StartsWithIgnoringCase(AName, prefix)) index = GetTrueTypeFontIndex(family);
-  }
-  if (index < 0) index = FontFallBackIndex();
-  if (index < 0) index = GetTrueTypeFontIndex("Arial");
+  FPreviousRasterFontIndex =
+      TrueTypeFamilyFor(fDoc.TrueTypeFonts(), FontFallBackIndex(), AName, AIsFixedWidth);
   FPreviousRasterFontName = AName;
-  FPreviousRasterFontIndex = index;
   fHasPreviousRasterFont = true;
-  return index;
+  return FPreviousRasterFontIndex;
 }
 
 TPdfFontTrueType* TPdfFontRegistry::GetRegisteredTrueTypeFont(int AFontIndex, TPdfFontStyles AStyle,
@@ -78,14 +40,15 @@ TPdfFontTrueType* TPdfFontRegistry::GetRegisteredTrueTypeFont(int AFontIndex, TP
   return nullptr;
 }
 
-TPdfFontTrueType* TPdfFontRegistry::GetRegisteredTrueTypeFont(const TPdfLogFont& ALogFont) const {
+TPdfFontTrueType* TPdfFontRegistry::GetRegisteredTrueTypeFont(const TLogFont& ALogFont) const {
   for (const auto& font : FFontList) {
     if (font->TrueTypeFontsIndex() == 0 || font->IsUnicode()) continue;
     auto* ttf = static_cast<TPdfFontTrueType*>(font.get());
-    const TPdfLogFont& lf = ttf->LogFont();
+    const TLogFont& lf = ttf->LogFont();
     if (lf.lfWeight == ALogFont.lfWeight && lf.lfItalic == ALogFont.lfItalic &&
         lf.lfUnderline == ALogFont.lfUnderline && lf.lfStrikeOut == ALogFont.lfStrikeOut &&
-        lf.lfCharSet == ALogFont.lfCharSet && EqualIgnoringCase(lf.lfFaceName, ALogFont.lfFaceName))
+        lf.lfCharSet == ALogFont.lfCharSet &&
+        EqualIgnoringAsciiCase(lf.lfFaceName, ALogFont.lfFaceName))
       return ttf;
   }
   return nullptr;
@@ -99,7 +62,7 @@ TPdfFontTrueType* TPdfFontRegistry::FindOrCreateTrueTypeFont(int AFontIndex, TPd
   if (ACharSet < 0) ACharSet = fDoc.CharSet();
   if (TPdfFontTrueType* found = GetRegisteredTrueTypeFont(AFontIndex, AStyle, ACharSet))
     return found;
-  TPdfLogFont lf;
+  TLogFont lf;
   lf.lfHeight = -1000;
   lf.lfWeight = (AStyle & pfsBold) ? 700 : 400;
   lf.lfItalic = (AStyle & pfsItalic) ? 1 : 0;

@@ -37,10 +37,8 @@ class TPdfFontRegistry {
   // The index of an installed family (ASCII case ignored), or -1. The last name found is
   // remembered, so asking again for it costs one comparison.
   int GetTrueTypeFontIndex(std::string_view AName);
-  // The face index a text in font AName is written with: the family itself when installed;
-  // else "Courier New" for a fixed pitch, then "Times New Roman" for names starting with
-  // "Times", "Arial" for "Helvetica", "Courier New" for "Courier", then the fallback face, then
-  // "Arial"; -1 when none of them is installed. The last name asked for is remembered.
+  // The face index a text in font AName is written with: TrueTypeFamilyFor (family_lookup.h),
+  // the rule the measuring device follows too. The last name asked for is remembered.
   int FindFontIndex(std::string_view AName, bool AIsFixedWidth);
 
   // The first single-byte TrueType font of that face, style and character set, or null.
@@ -48,7 +46,7 @@ class TPdfFontRegistry {
                                               int ACharSet) const;
   // The first single-byte TrueType font made from an equal logical font (weight, italic,
   // underline, strike-out, character set, face name ignoring ASCII case), or null.
-  TPdfFontTrueType* GetRegisteredTrueTypeFont(const TPdfLogFont& ALogFont) const;
+  TPdfFontTrueType* GetRegisteredTrueTypeFont(const TLogFont& ALogFont) const;
   // The registered font of that face, style and character set (a negative one meaning the
   // document's), made and registered when there is none yet. EPdfInvalidValue
   // "GetTrueTypeFont" for an index outside the family list.

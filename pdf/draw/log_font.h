@@ -10,6 +10,7 @@ namespace certfill::pdf {
 inline constexpr int32_t FW_NORMAL = 400;
 inline constexpr int32_t FW_BOLD = 700;
 inline constexpr uint8_t DEFAULT_CHARSET = 1;
+inline constexpr uint8_t SYMBOL_CHARSET = 2;
 inline constexpr uint8_t DEFAULT_PITCH = 0;
 inline constexpr uint8_t FIXED_PITCH = 1;
 inline constexpr uint8_t VARIABLE_PITCH = 2;

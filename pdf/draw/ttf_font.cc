@@ -61,8 +61,13 @@ char16_t WinAnsiToUnicodeChar(uint8_t code) {
 
 int WinAnsiCodeOf(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  for (int b = 0x80; b < 0xA0; ++b)
-    if (WinAnsiToUnicodeChar(static_cast<uint8_t>(b)) == c) return b;
+  // Asked for every character of every text: the code page's 0x80..0x9F row, kept here.
+  static constexpr char16_t kRow80[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  for (int i = 0; i < 32; ++i)
+    if (kRow80[i] == c) return 0x80 + i;
   return -1;
 }
 
@@ -220,7 +225,7 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType& aUnicodeTTF) {
 }
 
 TPdfFontTrueType::TPdfFontTrueType(TPdfFontRegistry& ARegistry, int AFontIndex,
-                                   TPdfFontStyles AStyle, const TPdfLogFont& ALogFont,
+                                   TPdfFontStyles AStyle, const TLogFont& ALogFont,
                                    TPdfFontTrueType* AWinAnsiFont)
     : fStyle(AStyle), fRegistry(ARegistry), fLogFont(ALogFont) {
   TPdfDocument& doc = ARegistry.Doc();

@@ -19,6 +19,7 @@
 
 #include "pdf/dict.h"
 #include "pdf/draw/font_face.h"
+#include "pdf/draw/log_font.h"
 #include "pdf/pdf_write.h"
 #include "pdf/stream.h"
 
@@ -34,20 +35,6 @@ enum TPdfFontStyle : uint8_t {
   pfsStrikeOut = 8,
 };
 using TPdfFontStyles = uint8_t;
-
-inline constexpr int SYMBOL_CHARSET = 2;
-
-// The fields of a logical font the PDF fonts keep and compare. lfFaceName is UTF-8.
-struct TPdfLogFont {
-  int32_t lfHeight = 0;
-  int32_t lfWeight = 0;
-  uint8_t lfItalic = 0;
-  uint8_t lfUnderline = 0;
-  uint8_t lfStrikeOut = 0;
-  uint8_t lfCharSet = 0;
-  uint8_t lfPitchAndFamily = 0;
-  std::string lfFaceName;
-};
 
 // The Windows-1252 code of a UTF-16 unit, or -1 when the code page has none.
 int WinAnsiCodeOf(char16_t c);
@@ -130,10 +117,10 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   // registers the font itself (TPdfFontRegistry::RegisterFont). Throws what the font source
   // throws when no face can be found.
   TPdfFontTrueType(TPdfFontRegistry& ARegistry, int AFontIndex, TPdfFontStyles AStyle,
-                   const TPdfLogFont& ALogFont, TPdfFontTrueType* AWinAnsiFont);
+                   const TLogFont& ALogFont, TPdfFontTrueType* AWinAnsiFont);
 
   TPdfFontStyles Style() const { return fStyle; }
-  const TPdfLogFont& LogFont() const { return fLogFont; }
+  const TLogFont& LogFont() const { return fLogFont; }
   const FontFace& Face() const { return *fFace; }
   // The face serving the font is not the family asked for; its subset is then embedded.
   bool FaceIsSubstitute() const { return fFaceIsSubstitute; }
@@ -180,7 +167,7 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   TPdfFontTrueType* fUnicodeFont = nullptr;
   TPdfFontTrueType* fWinAnsiFont = nullptr;
   bool fIsSymbolFont = false;
-  TPdfLogFont fLogFont;
+  TLogFont fLogFont;
   TextMetrics fM;
   OutlineMetrics fOTM;
 };

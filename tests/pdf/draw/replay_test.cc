@@ -139,7 +139,7 @@ TEST(ReplayTextTest, TextRecordsReachTheHandlerWithTheSelectedFont) {
   const TextMetrics m29 = doc->Fonts().Resolve("Times New Roman").face->At(-39).Metrics();
 
   TextSpy spy(doc->Canvas());
-  EXPECT_EQ(ReplayCurrentPage(*doc, &spy), "q\nQ\n");  // text output writes nothing yet
+  EXPECT_EQ(ReplayCurrentPage(*doc, &spy), "q\nQ\n");  // the spy stands in for the text output
   ASSERT_EQ(spy.records.size(), 2u);
   EXPECT_EQ(spy.records[0].text, u"ДУБЛИКАТ");
   EXPECT_EQ(spy.records[0].Dx.size(), 8u);

@@ -413,7 +413,7 @@ TEST_F(FontsTest, RegistryFindsFamiliesAndReusesFonts) {
   EXPECT_EQ(bold->ShortCut(), "F1");
   EXPECT_NE(registry_.FindOrCreateTrueTypeFont(times, 0, 0), regular);  // another character set
 
-  TPdfLogFont lf = regular->LogFont();
+  TLogFont lf = regular->LogFont();
   lf.lfFaceName = "TIMES NEW ROMAN";
   EXPECT_EQ(registry_.GetRegisteredTrueTypeFont(lf), regular);
   lf.lfFaceName = "Times";
