@@ -28,8 +28,9 @@ class PdfCertificateDocument::Page : public PageSurface {
   pdf::TPdfDocumentGDI& doc_;
 };
 
-PdfCertificateDocument::PdfCertificateDocument()
-    : lPdf_(std::make_unique<pdf::TPdfDocumentGDI>()), page_(std::make_unique<Page>(*lPdf_)) {
+PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
+    : lPdf_(std::make_unique<pdf::TPdfDocumentGDI>(false, 0, false, fonts)),
+      page_(std::make_unique<Page>(*lPdf_)) {
   lPdf_->Info().SetAuthor("vevuzidivoz");
   lPdf_->Info().SetCreationDate(pdf::PdfNow());
   lPdf_->SetDefaultPaperSize(pdf::psA4);

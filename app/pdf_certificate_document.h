@@ -11,12 +11,15 @@
 namespace certfill {
 
 namespace pdf {
+class FontSource;
 class TPdfDocumentGDI;
-}
+}  // namespace pdf
 
 class PdfCertificateDocument : public CertificateDocument {
  public:
-  PdfCertificateDocument();
+  // `fonts`, when given, is shared with other documents (it must outlive this one), so that
+  // the installed faces are found and loaded once for all of them.
+  explicit PdfCertificateDocument(pdf::FontSource* fonts = nullptr);
   ~PdfCertificateDocument() override;
 
   PageSurface& AddPage() override;

@@ -1,7 +1,10 @@
 #include "app/save.h"
 
+#include <optional>
+
 #include "app/certificate_pages.h"
 #include "app/pdf_certificate_document.h"
+#include "pdf/draw/font_source.h"
 
 namespace certfill {
 
@@ -13,12 +16,15 @@ std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& fo
 }
 
 void SaveCertificates(AppState& state, const std::filesystem::path& folder,
-                      const SaveProgress& progress) {
+                      const SaveProgress& progress, pdf::FontSource* fonts) {
   using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&);
   constexpr Builder kBuilders[] = {BuildTitul, BuildBlank1, BuildBlank2};
   const auto files = OutputFiles(folder, state.Fname);
+  // The three files measure and write with the same faces.
+  std::optional<pdf::FontSource> own;
+  if (!fonts) fonts = &own.emplace();
   for (int i = 0; i < 3; ++i) {
-    PdfCertificateDocument doc;
+    PdfCertificateDocument doc(fonts);
     kBuilders[i](state, doc, [&](int done, int total) {
       if (progress) progress(i, done, total);
     });

@@ -15,6 +15,10 @@
 
 namespace certfill {
 
+namespace pdf {
+class FontSource;
+}
+
 class ESaveError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -31,7 +35,9 @@ std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& fo
 // and the pages of that file.
 using SaveProgress = std::function<void(int file, int done, int total)>;
 
+// `fonts`: a font source kept by the caller across saves (the window keeps one, so a second
+// save does not find and load the faces again); without one the save makes its own.
 void SaveCertificates(AppState& state, const std::filesystem::path& folder,
-                      const SaveProgress& progress = {});
+                      const SaveProgress& progress = {}, pdf::FontSource* fonts = nullptr);
 
 }  // namespace certfill

@@ -12,6 +12,7 @@
 #include "app/save.h"
 #include "app/template_writer.h"
 #include "app/workbook_import.h"
+#include "pdf/draw/font_source.h"
 
 namespace {
 
@@ -56,10 +57,22 @@ void BM_Fill(benchmark::State& state) {
 }
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
 
+// A second save of the window: the faces were found and loaded by the first.
+void BM_FillAgain(benchmark::State& state) {
+  certfill::pdf::FontSource fonts;
+  for (auto _ : state) {
+    certfill::AppState app;
+    certfill::ImportWorkbook(app, Space().book);
+    certfill::SelectProfile(app.posarray, 0);
+    certfill::SaveCertificates(app, Space().dir, {}, &fonts);
+  }
+}
+BENCHMARK(BM_FillAgain)->Unit(benchmark::kMillisecond);
+
 // The same cells read by openpyxl, started as one process per run (its start-up included).
 void BM_ImportPeer(benchmark::State& state) {
-  const std::string command = "/usr/bin/python3 " + std::string(CERTFILL_BENCH_DIR) + "/openpyxl_peer.py '" +
-                              Space().book.string() + "' > /dev/null";
+  const std::string command = "/usr/bin/python3 " + std::string(CERTFILL_BENCH_DIR) +
+                              "/openpyxl_peer.py '" + Space().book.string() + "' > /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("openpyxl peer failed (scripts/install-deps --dev-tools)");

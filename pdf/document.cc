@@ -44,7 +44,8 @@ void TPdfTrailer::WriteTo(TPdfWrite& W) {
   W.Add("\nstartxref\n").Add(FXrefAddress).Add("\n%%EOF\n");
 }
 
-TPdfDocument::TPdfDocument(bool AUseOutlines, uint32_t ACodePage, bool APDFA1)
+TPdfDocument::TPdfDocument(bool AUseOutlines, uint32_t ACodePage, bool APDFA1,
+                           const std::vector<std::string>* AInstalledFamilies)
     : FUseOutlines(AUseOutlines),
       FCharSet(0),
       FCodePage(ACodePage != 0 ? ACodePage : kDefaultCodePage),
@@ -52,7 +53,7 @@ TPdfDocument::TPdfDocument(bool AUseOutlines, uint32_t ACodePage, bool APDFA1)
   FCharSet = CharSetOfCodePage(FCodePage);
   SetDefaultPaperSize(psA4);
   FCanvas = std::make_unique<TPdfCanvas>(*this);
-  FTrueTypeFonts = InstalledFontFamilies();
+  FTrueTypeFonts = AInstalledFamilies ? *AInstalledFamilies : InstalledFontFamilies();
   fFontFallBackIndex = pdf::FontFallBackIndex(FTrueTypeFonts);
   NewDoc();
 }

@@ -54,7 +54,10 @@ class TPdfDocument {
  public:
   // ACodePage 0 means the system's code page: 1251, as on a Russian Windows.
   // Outlines and PDF/A-1 are never produced here; the arguments are kept for the callers.
-  explicit TPdfDocument(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false);
+  // AInstalledFamilies: the installed family list when the caller has it already (listing the
+  // families takes milliseconds); else the document lists them itself.
+  explicit TPdfDocument(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false,
+                        const std::vector<std::string>* AInstalledFamilies = nullptr);
   virtual ~TPdfDocument();
   TPdfDocument(const TPdfDocument&) = delete;
   TPdfDocument& operator=(const TPdfDocument&) = delete;

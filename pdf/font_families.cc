@@ -66,14 +66,14 @@ std::vector<std::string> FamiliesOf(FcPattern* font) {
 }
 
 // Whether fontconfig answers a request for `windows` with one of its metric-compatible faces.
-bool ServedByCompatibleFace(const MetricAlias& alias) {
+bool ServedByCompatibleFace(FcConfig* config, const MetricAlias& alias) {
   Pattern request(FcPatternCreate());
   if (!request) return false;
   FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(alias.windows));
-  if (!FcConfigSubstitute(nullptr, request.get(), FcMatchPattern)) return false;
+  if (!FcConfigSubstitute(config, request.get(), FcMatchPattern)) return false;
   FcDefaultSubstitute(request.get());
   FcResult result = FcResultNoMatch;
-  Pattern match(FcFontMatch(nullptr, request.get(), &result));
+  Pattern match(FcFontMatch(config, request.get(), &result));
   if (!match || result != FcResultMatch || !IsScalableSfnt(match.get())) return false;
   std::vector<std::string> families = FamiliesOf(match.get());
   if (families.empty()) return false;
@@ -96,15 +96,15 @@ bool FamilyNameLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-std::vector<std::string> InstalledFontFamilies() {
+std::vector<std::string> InstalledFontFamilies(FcConfig* config) {
   std::vector<std::string> names;
-  if (!FcInit()) return names;
+  if (!config && !FcInit()) return names;
   Pattern pattern(FcPatternCreate());
   std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
       FcObjectSetBuild(FC_FAMILY, FC_SCALABLE, FC_FONTFORMAT, nullptr));
   if (!pattern || !objects) return names;
   std::unique_ptr<FcFontSet, FontSetDeleter> fonts(
-      FcFontList(nullptr, pattern.get(), objects.get()));
+      FcFontList(config, pattern.get(), objects.get()));
   if (fonts) {
     for (int i = 0; i < fonts->nfont; ++i) {
       if (!IsScalableSfnt(fonts->fonts[i])) continue;
@@ -114,7 +114,7 @@ std::vector<std::string> InstalledFontFamilies() {
   }
   for (const MetricAlias& alias : kMetricAliases) {
     bool installed = std::find(names.begin(), names.end(), alias.windows) != names.end();
-    if (!installed && ServedByCompatibleFace(alias)) names.emplace_back(alias.windows);
+    if (!installed && ServedByCompatibleFace(config, alias)) names.emplace_back(alias.windows);
   }
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return FamilyNameLess(a, b); });

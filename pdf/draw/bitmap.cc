@@ -69,8 +69,34 @@ void Bitmap::SetPixelFormat(TPixelFormat AFormat) {
   if (AFormat == TPixelFormat::pf8bit)
     converted.fPalette.assign(kHalftone.begin(), kHalftone.end());
   converted.SetSize(fWidth, fHeight);
-  for (int y = 0; y < fHeight; ++y)
-    for (int x = 0; x < fWidth; ++x) converted.SetPixel(x, y, Pixel(x, y));
+  if (AFormat == TPixelFormat::pf8bit && fFormat == TPixelFormat::pf1bit) {
+    // Black and white: two palette entries, found once.
+    const uint8_t dark = static_cast<uint8_t>(converted.IndexOf(0));
+    const uint8_t light = static_cast<uint8_t>(converted.IndexOf(kWhite));
+    for (int y = 0; y < fHeight; ++y) {
+      const uint8_t* in = fBits.data() + RowSize() * static_cast<size_t>(y);
+      uint8_t* out = converted.ScanLine(y);
+      for (int x = 0; x < fWidth; ++x) out[x] = (in[x / 8] >> (7 - x % 8)) & 1 ? light : dark;
+    }
+  } else if (AFormat == TPixelFormat::pf8bit) {
+    // Pictures hold few colours: each run of one colour is looked up in the palette once.
+    uint32_t last = 0xFFFFFFFF;
+    uint8_t index = 0;
+    for (int y = 0; y < fHeight; ++y) {
+      uint8_t* row = converted.ScanLine(y);
+      for (int x = 0; x < fWidth; ++x) {
+        const uint32_t color = Pixel(x, y) & 0xFFFFFF;
+        if (color != last) {
+          last = color;
+          index = static_cast<uint8_t>(converted.IndexOf(color));
+        }
+        row[x] = index;
+      }
+    }
+  } else {
+    for (int y = 0; y < fHeight; ++y)
+      for (int x = 0; x < fWidth; ++x) converted.SetPixel(x, y, Pixel(x, y));
+  }
   fFormat = AFormat;
   fPalette = std::move(converted.fPalette);
   fBits = std::move(converted.fBits);

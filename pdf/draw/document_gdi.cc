@@ -6,7 +6,8 @@ namespace certfill::pdf {
 
 TPdfDocumentGDI::TPdfDocumentGDI(bool AUseOutlines, uint32_t ACodePage, bool APDFA1,
                                  FontSource* ASharedFonts)
-    : TPdfDocument(AUseOutlines, ACodePage, APDFA1),
+    : TPdfDocument(AUseOutlines, ACodePage, APDFA1,
+                   ASharedFonts ? &ASharedFonts->InstalledFamilies() : nullptr),
       FDC(std::make_unique<TMeasuringDevice>(FTrueTypeFonts, fFontFallBackIndex, ASharedFonts)) {
   FCanvas = std::make_unique<TPdfCanvasGDI>(*this, *FDC);
 }

@@ -156,7 +156,17 @@ FontFace::FontFace(FT_LibraryRec_* library, const std::string& file, int index)
 FontFace::~FontFace() = default;
 
 int FontFace::AdvanceUnits(char32_t c) const {
-  const FT_UInt glyph = FT_Get_Char_Index(face_.get(), c);
+  // The characters of Russian and Latin text are looked up in the character map once.
+  if (c < kCachedChars) {
+    if (char_advances_.empty()) char_advances_.assign(kCachedChars, -1);
+    int32_t& slot = char_advances_[c];
+    if (slot < 0) slot = GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
+    return slot;
+  }
+  return GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
+}
+
+int FontFace::GlyphAdvanceUnits(unsigned glyph) const {
   if (glyph < advances_.size()) return advances_[glyph];
   return advances_.empty() ? 0 : advances_[0];
 }

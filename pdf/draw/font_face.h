@@ -100,6 +100,11 @@ class FontFace {
   int pitch_and_family_ = 0;
   bool fixed_pitch_ = false;
   std::vector<int32_t> advances_;  // per glyph, font units
+  // Advances of the characters below U+2200 (Latin, Cyrillic, punctuation, №), filled on use;
+  // -1 not looked up yet.
+  static constexpr char32_t kCachedChars = 0x2200;
+  mutable std::vector<int32_t> char_advances_;
+  int GlyphAdvanceUnits(unsigned glyph) const;
 };
 
 // A face at one font height. Valid while the face's FontSource lives.

@@ -2,9 +2,12 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+
+#include "pdf/font_families.h"
 #include FT_FREETYPE_H
 
 #include <map>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -55,6 +58,7 @@ struct FontSource::Impl {
   // Declared after the library: faces are closed before it.
   std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces;
   std::map<std::tuple<std::string, bool, bool>, FontMatch> matches;
+  std::optional<std::vector<std::string>> families;
 
   const FontFace& Face(const std::string& file, int index) {
     auto& slot = faces[{file, index}];
@@ -115,6 +119,11 @@ FontMatch FontSource::Resolve(const std::string& family, bool bold, bool italic)
   match.substitute = !HasFamily(chosen, family);
   impl_->matches.emplace(key, match);
   return match;
+}
+
+const std::vector<std::string>& FontSource::InstalledFamilies() {
+  if (!impl_->families) impl_->families = InstalledFontFamilies(impl_->config.get());
+  return *impl_->families;
 }
 
 }  // namespace certfill::pdf

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pdf/draw/font_face.h"
 
@@ -43,6 +44,9 @@ class FontSource {
   // family lacks gives its nearest face (no synthetic bold or slant). Results are remembered.
   // Throws EFontNotFound (no usable face) or EFontFileError (the chosen file is unreadable).
   FontMatch Resolve(const std::string& family, bool bold = false, bool italic = false);
+
+  // The installed family list of the documents (font_families.h), listed once per source.
+  const std::vector<std::string>& InstalledFamilies();
 
  private:
   struct Impl;
