@@ -246,8 +246,21 @@ std::vector<int> ScaledFont::Advances(std::string_view utf8) const {
 }
 
 int ScaledFont::TextWidth(std::string_view utf8) const {
+  // Text is measured after every character it grows by: the common characters' scaled
+  // advances are kept per size.
+  std::vector<int32_t>& cache = face_->scaled_advances_[{num_, den_}];
+  if (cache.empty()) cache.assign(FontFace::kCachedChars, -1);
   int width = 0;
-  for (size_t pos = 0; pos < utf8.size();) width += Advance(NextCodePoint(utf8, pos));
+  for (size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = NextCodePoint(utf8, pos);
+    if (c < FontFace::kCachedChars) {
+      int32_t& advance = cache[c];
+      if (advance < 0) advance = Advance(c);
+      width += advance;
+    } else {
+      width += Advance(c);
+    }
+  }
   return width;
 }
 

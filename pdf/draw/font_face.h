@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -104,6 +105,8 @@ class FontFace {
   // -1 not looked up yet.
   static constexpr char32_t kCachedChars = 0x2200;
   mutable std::vector<int32_t> char_advances_;
+  // The same characters' advances scaled, per scale (num, den) in use; -1 not computed yet.
+  mutable std::map<std::pair<int64_t, int64_t>, std::vector<int32_t>> scaled_advances_;
   int GlyphAdvanceUnits(unsigned glyph) const;
 };
 
