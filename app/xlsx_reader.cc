@@ -11,6 +11,7 @@
 
 #include "app/cell_int.h"
 #include "app/cell_text.h"
+#include "pdf/code_page.h"
 
 namespace certfill {
 
@@ -41,17 +42,7 @@ std::string UnescapeOoxml(std::string_view s) {
       unsigned code = 0;
       auto [end, ec] = std::from_chars(s.data() + i + 2, s.data() + i + 6, code, 16);
       if (ec == std::errc() && end == s.data() + i + 6) {
-        // UTF-8 of a code unit of the Basic Multilingual Plane.
-        if (code < 0x80) {
-          out += static_cast<char>(code);
-        } else if (code < 0x800) {
-          out += static_cast<char>(0xC0 | (code >> 6));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-          out += static_cast<char>(0xE0 | (code >> 12));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        pdf::AppendUtf8(out, code);
         i += 6;
         continue;
       }

@@ -20,6 +20,9 @@ int CharSetOfCodePage(uint32_t codePage);
 char16_t CodePageToUnicode(uint32_t codePage, uint8_t byte);
 std::u16string CodePageToUtf16(uint32_t codePage, std::string_view text);
 
+// Appends the UTF-8 bytes of one code point (a surrogate or a value past U+10FFFF as U+FFFD).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // UTF-8 to UTF-16 and back. Malformed input (bad sequences, lone surrogates) becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
