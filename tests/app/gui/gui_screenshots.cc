@@ -1,7 +1,7 @@
 // Screenshots of the windows in every state, to compare by eye with the window's description:
 //   xvfb-run -a build/bin/gui_screenshots OUT_DIR
-// (or with QT_QPA_PLATFORM=offscreen). Uses the example workbook and a stand-in save that writes
-// small PDF files.
+// (or with QT_QPA_PLATFORM=offscreen). Uses the example workbook and the real save, so the
+// preview shows the real pages.
 #include <QApplication>
 #include <QPixmap>
 #include <QTest>
@@ -10,6 +10,7 @@
 #include "app/gui/help_window.h"
 #include "app/gui/main_window.h"
 #include "app/gui/preview_window.h"
+#include "app/save.h"
 #include "tests/app/gui/gui_fakes.h"
 #include "tests/support/test_support.h"
 
@@ -24,8 +25,7 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   testing::TempDir dir;
   testing::FakeDialogs dialogs;
-  testing::FakeSave save;
-  TForm1 form(dialogs, [&](AppState& s, const std::filesystem::path& f) { save(s, f); });
+  TForm1 form(dialogs, [](AppState& s, const std::filesystem::path& f) { SaveCertificates(s, f); });
   TForm2 help(&form);
   form.SetHelpWindow(&help);
   help.FormCreate(dialogs, {testing::SourceDir() / "data" / "help.rtf"});
