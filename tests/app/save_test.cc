@@ -55,6 +55,19 @@ TEST(SaveCertificates, WritesTheThreeFiles) {
   EXPECT_EQ(testing::QpdfProblems(files[0]), "");
 }
 
+TEST(SaveCertificates, EveryPrintingHouse) {
+  TempDir dir;
+  AppState s = ExampleState();
+  for (int row = 0; row < kManufacturers; ++row) {
+    SCOPED_TRACE(atttemp()[row].name);
+    SelectProfile(s.posarray, row);
+    s.Fname = "maker" + std::to_string(row + 1);
+    SaveCertificates(s, dir.path());
+    for (const auto& f : OutputFiles(dir.path(), s.Fname))
+      EXPECT_EQ(testing::QpdfProblems(f), "") << f;
+  }
+}
+
 TEST(SaveCertificates, FirstErrorStopsTheSequence) {
   TempDir dir;
   {
