@@ -172,7 +172,9 @@ void Bitmap::SetPixel(int X, int Y, uint32_t AColor) {
   switch (fFormat) {
     case TPixelFormat::pf1bit: {
       const uint8_t mask = static_cast<uint8_t>(0x80 >> (X % 8));
-      if (Distance(AColor, kWhite) < Distance(AColor, 0)) {
+      const bool light =
+          AColor == kWhite || (AColor != 0 && Distance(AColor, kWhite) < Distance(AColor, 0));
+      if (light) {
         row[X / 8] |= mask;
       } else {
         row[X / 8] &= static_cast<uint8_t>(~mask);
