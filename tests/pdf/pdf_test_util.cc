@@ -34,11 +34,3 @@ ScopedEnv::~ScopedEnv() {
 }
 
 }  // namespace certfill::pdf::testing
-
-// Process-lifetime allocations of libraries that LeakSanitizer reports as leaks: fontconfig's
-// configuration (nobody calls FcFini), and glibc's copy of LOCPATH that setlocale keeps (the
-// locale test sets it). Only used in sanitizer builds.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n"
-         "leak:__argz_add_sep\n";
-}
