@@ -120,7 +120,15 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
     cell(l.px[1], l.py[1], 1250, 29, pupil[kColAV], alCenter);
     cell(l.px[2], l.py[2], 1250, 52, subjects[kColB], alCenter);
     cell(l.px[3], l.py[3], 1250, 52, pupil[kColC] + " " + pupil[kColD], alCenter);
-    cell(l.px[4], l.py[4], 1250, 29, Monthstr(pupil[kColE]), alCenter);
+    std::string born;
+    try {
+      born = Monthstr(pupil[kColE]);
+    } catch (const EDateConversion& e) {
+      // The clerk needs the pupil and the cell, then the reader's own words.
+      throw EDateConversion("Страница 1 бланка, ученик «" + subjects[kColB] +
+                            "» (лист 1, ячейка E" + std::to_string(y + 1) + "): " + e.what());
+    }
+    cell(l.px[4], l.py[4], 1250, 29, born, alCenter);
     cell(l.px[5], l.py[5], 1250, 29, outdate(t), alCenter);
     if (!s3[3][5].empty()) cell(l.px[6], l.py[6], 50, 29, "/", alLeft);
     cell(l.px[7], l.py[7], 1050, 29, Lines(s3, 5, 2, 4), alRight);

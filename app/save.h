@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/certificate_pages.h"
 #include "app/state.h"
 
 namespace certfill {
@@ -20,6 +21,12 @@ class FontSource;
 }
 
 class ESaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file would have no page: no pupil has a surname in column B of its sheet.
+class ENoPupils : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -34,6 +41,15 @@ std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& fo
 // Called after each page: the file (0 title, 1 blank page 1, 2 blank page 2), the pages done
 // and the pages of that file.
 using SaveProgress = std::function<void(int file, int done, int total)>;
+
+// The three generators: each makes its document, draws a page per pupil and writes it to
+// Value / (Fname + its suffix). `fonts` as below; `progress` gets (pages done, pages).
+void CreateTitul(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
+                 const PageProgress& progress = {});
+void CreateBlank1(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
+                  const PageProgress& progress = {});
+void CreateBlank2(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
+                  const PageProgress& progress = {});
 
 // `fonts`: a font source kept by the caller across saves (the window keeps one, so a second
 // save does not find and load the faces again); without one the save makes its own.

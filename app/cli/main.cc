@@ -137,21 +137,29 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
 
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
-  SaveProgress progress;
-  if (terminal) {
-    progress = [&](int file, int done, int total) {
+  const auto paths = OutputFiles(out, state.Fname);
+  int written = 0;  // files complete: all their pages drawn
+  SaveProgress progress = [&](int file, int done, int total) {
+    if (done == total) written = file + 1;
+    if (terminal)
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
-    };
-  }
+  };
   try {
     SaveCertificates(state, out, progress);
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
+    // The page count of the failing file may be complete when its writing failed.
+    if (dynamic_cast<const ESaveError*>(&e)) --written;
+    if (written > 0) {
+      std::cerr << "certfill: записаны только";
+      for (int i = 0; i < written; ++i) std::cerr << (i ? ", " : " ") << paths[i].string();
+      std::cerr << "; остальные файлы не созданы.\n";
+    }
     return dynamic_cast<const ESaveError*>(&e) ? kCannotWrite : kBadInput;
   }
   if (terminal) std::cerr << "\r\x1b[K";
-  for (const auto& file : OutputFiles(out, state.Fname)) std::cout << file.string() << "\n";
+  for (const auto& file : paths) std::cout << file.string() << "\n";
   return kOk;
 }
 

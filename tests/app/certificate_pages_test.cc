@@ -206,7 +206,9 @@ TEST(Blank1, DateOfBirthMustBeADate) {
     BuildBlank1(s, doc);
     FAIL() << "no error";
   } catch (const EDateConversion& e) {
-    EXPECT_STREQ(e.what(), "\"31.02.2004\" - такой даты нет!");
+    EXPECT_STREQ(e.what(),
+                 "Страница 1 бланка, ученик «Иванова» (лист 1, ячейка E3): \"31.02.2004\" - такой "
+                 "даты нет!");
   }
 }
 

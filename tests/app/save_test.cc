@@ -84,6 +84,24 @@ TEST(SaveCertificates, FirstErrorStopsTheSequence) {
   }
 }
 
+TEST(SaveCertificates, AFileWithoutPupilsIsAnErrorNotAnEmptyFile) {
+  TempDir dir;
+  AppState s = ExampleState();
+  for (int r = 2; r <= 41; ++r) s.tables[1][r][1].clear();  // sheet 2 names no pupil
+  try {
+    SaveCertificates(s, dir.path());
+    FAIL() << "no error";
+  } catch (const ENoPupils& e) {
+    EXPECT_NE(std::string(e.what()).find("Лист 2: нет ни одного ученика"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{true, false, false}));
+  for (int r = 2; r <= 41; ++r) s.tables[0][r][1].clear();
+  s.Fname = "пустой";
+  EXPECT_THROW(SaveCertificates(s, dir.path()), ENoPupils);
+  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
+}
+
 TEST(SaveCertificates, UnwritableFolderNamesTheFile) {
   TempDir dir;
   AppState s = ExampleState();
@@ -92,7 +110,7 @@ TEST(SaveCertificates, UnwritableFolderNamesTheFile) {
     SaveCertificates(s, missing);
     FAIL() << "no error";
   } catch (const ESaveError& e) {
-    EXPECT_NE(std::string(e.what()).find((missing / "Класс 11А_Titul.pdf").string()),
+    EXPECT_NE(std::string(e.what()).find((missing / "Класс 11А_Titul.pdf").string() + "»: папки"),
               std::string::npos)
         << e.what();
   }
