@@ -52,16 +52,36 @@ std::string UnescapeOoxml(std::string_view s) {
   return out;
 }
 
+// Element names may carry a namespace prefix ("x:row", as some writers emit); only the local
+// part counts.
+std::string_view LocalName(const pugi::xml_node& node) {
+  std::string_view name = node.name();
+  const size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node Child(const pugi::xml_node& parent, std::string_view name) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && LocalName(c) == name) return c;
+  return {};
+}
+
+template <class Visit>
+void ForEachChild(const pugi::xml_node& parent, std::string_view name, Visit visit) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && LocalName(c) == name) visit(c);
+}
+
 // Text of a string item (<si> or <is>): plain <t>, or rich-text runs <r><t> joined.
 // Phonetic runs (<rPh>) are not part of the displayed text.
 std::string StringItemText(const pugi::xml_node& item) {
   std::string text;
   for (pugi::xml_node child : item.children()) {
-    std::string_view name = child.name();
+    std::string_view name = LocalName(child);
     if (name == "t")
       text += child.child_value();
     else if (name == "r")
-      text += child.child("t").child_value();
+      text += Child(child, "t").child_value();
   }
   return UnescapeOoxml(text);
 }
@@ -193,12 +213,12 @@ struct XlsxBook::Impl {
     std::string buffer = ReadPart(rels);
     pugi::xml_document doc;
     Parse(rels, buffer, doc);
-    for (pugi::xml_node rel : doc.child("Relationships").children("Relationship")) {
-      if (std::string_view(rel.attribute("TargetMode").value()) == "External") continue;
+    ForEachChild(Child(doc, "Relationships"), "Relationship", [&](pugi::xml_node rel) {
+      if (std::string_view(rel.attribute("TargetMode").value()) == "External") return;
       map[rel.attribute("Id").value()] = {
           rel.attribute("Type").value(),
           ResolveTarget(FolderOf(part), rel.attribute("Target").value())};
-    }
+    });
     return map;
   }
 
@@ -206,32 +226,33 @@ struct XlsxBook::Impl {
     std::string buffer = ReadPart(part);
     pugi::xml_document doc;
     Parse(part, buffer, doc);
-    pugi::xml_node sheet = doc.child("styleSheet");
+    pugi::xml_node sheet = Child(doc, "styleSheet");
     std::unordered_map<int, std::string> codes;
-    for (pugi::xml_node fmt : sheet.child("numFmts").children("numFmt"))
+    ForEachChild(Child(sheet, "numFmts"), "numFmt", [&](pugi::xml_node fmt) {
       codes[fmt.attribute("numFmtId").as_int(-1)] = fmt.attribute("formatCode").value();
-    for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
+    });
+    ForEachChild(Child(sheet, "cellXfs"), "xf", [&](pugi::xml_node xf) {
       int id = xf.attribute("numFmtId").as_int(0);
       auto code = codes.find(id);
       xf_is_date.push_back(IsDateFormat(id, code == codes.end() ? "" : code->second));
-    }
+    });
   }
 
   void ReadSharedStrings(const std::string& part) {
     std::string buffer = ReadPart(part);
     pugi::xml_document doc;
     Parse(part, buffer, doc);
-    for (pugi::xml_node si : doc.child("sst").children("si")) {
+    ForEachChild(Child(doc, "sst"), "si", [&](pugi::xml_node si) {
       if (shared_strings.size() == kMaxSharedStrings)
         Fail("больше миллиона общих строк — файл отклонён");
       shared_strings.push_back(StringItemText(si));
-    }
+    });
   }
 
   std::string CellText(const pugi::xml_node& c, int sheet, int row, int column) const {
     std::string_view type = c.attribute("t").value();
-    std::string_view value = c.child("v").child_value();
-    if (type == "inlineStr") return StringItemText(c.child("is"));
+    std::string_view value = Child(c, "v").child_value();
+    if (type == "inlineStr") return StringItemText(Child(c, "is"));
     if (type == "s") {
       size_t index = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
@@ -292,9 +313,9 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   std::string buffer = b.ReadPart(workbook);
   pugi::xml_document doc;
   b.Parse(workbook, buffer, doc);
-  pugi::xml_node root = doc.child("workbook");
+  pugi::xml_node root = Child(doc, "workbook");
   if (!root) b.NotAWorkbook();
-  std::string_view date1904 = root.child("workbookPr").attribute("date1904").value();
+  std::string_view date1904 = Child(root, "workbookPr").attribute("date1904").value();
   b.date1904 = date1904 == "1" || date1904 == "true";
 
   const auto rels = b.Relationships(workbook);
@@ -302,7 +323,7 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
     if (EndsWith(rel.first, "/styles")) b.ReadStyles(rel.second);
     if (EndsWith(rel.first, "/sharedStrings")) b.ReadSharedStrings(rel.second);
   }
-  for (pugi::xml_node sheet : root.child("sheets").children("sheet")) {
+  ForEachChild(Child(root, "sheets"), "sheet", [&](pugi::xml_node sheet) {
     // The relationship id is r:id, whatever prefix the writer gave its namespace.
     std::string rid;
     for (pugi::xml_attribute attr : sheet.attributes()) {
@@ -311,8 +332,9 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
     auto rel = rels.find(rid);
     if (rel == rels.end() || !b.HasPart(rel->second.second))
       b.Fail("лист " + Quoted(sheet.attribute("name").value()) + " не найден в архиве");
-    b.sheet_parts.push_back(rel->second.second);
-  }
+    // Sheets are counted as a spreadsheet counts its worksheets: chart sheets do not count.
+    if (EndsWith(rel->second.first, "/worksheet")) b.sheet_parts.push_back(rel->second.second);
+  });
 }
 
 XlsxBook::~XlsxBook() = default;
@@ -336,8 +358,10 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     b.Fail("лист " + std::to_string(position + 1) + ": неверная ссылка на ячейку " + Quoted(ref));
   };
 
+  const pugi::xml_node worksheet = Child(doc, "worksheet");
+  if (!worksheet) b.Fail("лист " + std::to_string(position + 1) + " не является таблицей");
   int row = -1;
-  for (pugi::xml_node r : doc.child("worksheet").child("sheetData").children("row")) {
+  ForEachChild(Child(worksheet, "sheetData"), "row", [&](pugi::xml_node r) {
     // Row and cell references may be left out; they then follow the previous one.
     if (pugi::xml_attribute attr = r.attribute("r")) {
       int n = 0;
@@ -349,20 +373,20 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     } else {
       ++row;
     }
-    if (row >= rows) continue;
+    if (row >= rows) return;
     int column = -1;
-    for (pugi::xml_node c : r.children("c")) {
+    ForEachChild(r, "c", [&](pugi::xml_node c) {
       int cell_row = row;
       if (pugi::xml_attribute ref = c.attribute("r")) {
         if (!ParseCellRef(ref.value(), cell_row, column)) bad_ref(ref.value());
       } else {
         ++column;
       }
-      if (cell_row >= rows || column >= columns) continue;
+      if (cell_row >= rows || column >= columns) return;
       std::string text = b.CellText(c, position, cell_row, column);
       if (!text.empty()) cell(cell_row, column, std::move(text));
-    }
-  }
+    });
+  });
 }
 
 }  // namespace certfill

@@ -182,6 +182,46 @@ TEST(ImportWorkbook, FormattedCells) {
   EXPECT_EQ(row[5], "ЛОЖЬ");
 }
 
+TEST(ImportWorkbook, PrefixedNamesAndChartSheets) {
+  TempDir dir;
+  std::vector<ZipEntry> parts = WorkbookParts({"", "", "", ""});
+  for (ZipEntry& e : parts) {
+    // Sheet 1 written with a namespace prefix on every element.
+    if (e.name == "xl/worksheets/sheet1.xml")
+      e.data =
+          "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+          "<x:sheetData><x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:t>Орлов</x:t>"
+          "</x:is></x:c></x:row></x:sheetData></x:worksheet>";
+    // The second entry of the workbook is a chart sheet: it does not count as a sheet.
+    if (e.name == "xl/_rels/workbook.xml.rels") {
+      const std::string worksheet = "relationships/worksheet\" Target=\"worksheets/sheet2.xml";
+      e.data.replace(e.data.find(worksheet), worksheet.size(),
+                     "relationships/chartsheet\" Target=\"worksheets/sheet2.xml");
+    }
+    if (e.name == "xl/worksheets/sheet3.xml")
+      e.data.replace(e.data.find("<sheetData>"), 11,
+                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>");
+  }
+  WriteZip(dir / "p.xlsx", parts);
+  AppState state;
+  ImportWorkbook(state, dir / "p.xlsx");
+  EXPECT_EQ(state.tables[0][2][1], "Орлов");
+  EXPECT_EQ(state.tables[1][0][0], "2");  // the third entry is the second sheet
+  EXPECT_EQ(state.attcount, 1);
+
+  // A worksheet part that holds no worksheet is an error, not an empty sheet.
+  for (ZipEntry& e : parts)
+    if (e.name == "xl/worksheets/sheet1.xml") e.data = "<chartsheet/>";
+  WriteZip(dir / "q.xlsx", parts);
+  try {
+    ImportWorkbook(state, dir / "q.xlsx");
+    FAIL() << "no error";
+  } catch (const EWorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("лист 1 не является таблицей"), std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(WorkbookBaseName, DropsFolderAndLastExtension) {
   EXPECT_EQ(WorkbookBaseName("/home/school/11a.xlsx"), "11a");
   EXPECT_EQ(WorkbookBaseName("d/11.a.xlsx"), "11.a");
