@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <pugixml.hpp>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -298,10 +299,18 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   b.date1904 = date1904 == "1" || date1904 == "true";
 
   const auto rels = b.Relationships(workbook);
+  // A workbook has one styles part and one shared strings part. Each is read once, however many
+  // relationships name it: thousands of them would otherwise parse the same part thousands of
+  // times. Relationships to two different parts of one kind leave no right answer.
+  std::set<std::string> styles, strings;
   for (const auto& [id, rel] : rels) {
-    if (EndsWith(rel.first, "/styles")) b.ReadStyles(rel.second);
-    if (EndsWith(rel.first, "/sharedStrings")) b.ReadSharedStrings(rel.second);
+    if (EndsWith(rel.first, "/styles")) styles.insert(rel.second);
+    if (EndsWith(rel.first, "/sharedStrings")) strings.insert(rel.second);
   }
+  if (styles.size() > 1) b.Fail("в книге больше одной части стилей");
+  if (strings.size() > 1) b.Fail("в книге больше одной части общих строк");
+  if (!styles.empty()) b.ReadStyles(*styles.begin());
+  if (!strings.empty()) b.ReadSharedStrings(*strings.begin());
   for (pugi::xml_node sheet : root.child("sheets").children("sheet")) {
     // The relationship id is r:id, whatever prefix the writer gave its namespace.
     std::string rid;

@@ -169,6 +169,12 @@ TEST(ImportWorkbook, FormattedCells) {
   for (ZipEntry& e : parts) {
     if (e.name == "xl/workbook.xml")
       e.data.replace(e.data.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
+    // The styles part named by a second relationship (written relative this time) is the same
+    // part: read once, not refused.
+    if (e.name == "xl/_rels/workbook.xml.rels")
+      e.data.replace(e.data.find("</Relationships>"), 0,
+                     "<Relationship Id=\"rIdU\" Type=\"http://schemas.openxmlformats.org/"
+                     "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>");
   }
   WriteZip(dir / "f.xlsx", parts);
   AppState state;
@@ -252,6 +258,18 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
          WriteZip(f, WorkbookParts({sheet_cells("<c r=\"3B\"><v>1</v></c>"), "", ""}));
        },
        "неверная ссылка на ячейку «3B»"},
+      {"two-styles.xlsx",
+       [](auto& f) {
+         auto parts = WorkbookParts({"", "", ""}, {}, "<styleSheet/>");
+         parts.push_back({"xl/styles2.xml", "<styleSheet/>"});
+         for (auto& p : parts)
+           if (p.name == "xl/_rels/workbook.xml.rels")
+             p.data.replace(p.data.find("</Relationships>"), 0,
+                            "<Relationship Id=\"rIdU\" Type=\"http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/relationships/styles\" Target=\"styles2.xml\"/>");
+         WriteZip(f, parts);
+       },
+       "больше одной части стилей"},
       {"strings.xlsx",
        [](auto& f) {
          auto parts = WorkbookParts({"", "", ""}, std::vector<std::string>(1'000'001, "<t>x</t>"));
