@@ -21,6 +21,10 @@ namespace {
 constexpr zip_uint64_t kMaxPartSize = 64u << 20;
 constexpr zip_uint64_t kMaxInflateRatio = 200;
 constexpr size_t kMaxSharedStrings = 1'000'000;
+// Text the cells of one read rectangle may hold together: no more than a sheet part may. A short
+// shared string reference can stand for a long string, so without this bound a tiny file could
+// copy one long string into every cell, or into one cell a million times.
+constexpr size_t kMaxSheetText = 64u << 20;
 constexpr int kMaxRow = 1'048'576;
 constexpr int kMaxColumn = 16'384;
 
@@ -345,6 +349,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     b.Fail("лист " + std::to_string(position + 1) + ": неверная ссылка на ячейку " + Quoted(ref));
   };
 
+  size_t text_bytes = 0;
   int row = -1;
   for (pugi::xml_node r : doc.child("worksheet").child("sheetData").children("row")) {
     // Row and cell references may be left out; they then follow the previous one.
@@ -369,6 +374,10 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
       }
       if (cell_row >= rows || column >= columns) continue;
       std::string text = b.CellText(c, position, cell_row, column);
+      text_bytes += text.size();
+      if (text_bytes > kMaxSheetText)
+        b.Fail("лист " + std::to_string(position + 1) + ", ячейка " + CellName(cell_row, column) +
+               ": в ячейках листа больше 64 МиБ текста — файл отклонён");
       if (!text.empty()) cell(cell_row, column, std::move(text));
     }
   }

@@ -270,6 +270,18 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
          WriteZip(f, parts);
        },
        "больше одной части стилей"},
+      {"long-string.xlsx",
+       [&](auto& f) {
+         // One shared string of 1 MiB, named 65 times by the same cell: a small file, but 65 MiB
+         // of text to copy.
+         std::string cells;
+         for (int i = 0; i < 65; ++i) cells += "<c r=\"B3\" t=\"s\"><v>0</v></c>";
+         auto parts = WorkbookParts({sheet_cells(cells), "", ""},
+                                    {"<t>" + std::string(1u << 20, 'a') + "</t>"});
+         for (auto& p : parts) p.stored = true;  // not a bomb: the references are many
+         WriteZip(f, parts);
+       },
+       "ячейка B3: в ячейках листа больше 64 МиБ текста"},
       {"strings.xlsx",
        [](auto& f) {
          auto parts = WorkbookParts({"", "", ""}, std::vector<std::string>(1'000'001, "<t>x</t>"));
