@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/cell_int.h"
 #include "app/cell_text.h"
@@ -146,9 +147,27 @@ struct XlsxBook::Impl {
     throw EWorkbookError("Файл " + Quoted(file) + " не является книгой Excel (.xlsx)");
   }
 
-  bool HasPart(const std::string& name) const {
-    return zip_name_locate(zip.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
+  // Part names are compared without regard to ASCII case. A search of the archive goes through
+  // every entry, so the names are indexed once: a workbook may list very many sheets.
+  std::unordered_set<std::string> part_names;
+
+  static std::string Lower(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
   }
+
+  void IndexParts() {
+    zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      if (const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0))
+        part_names.insert(Lower(name));
+    }
+  }
+
+  bool HasPart(const std::string& name) const { return part_names.count(Lower(name)) > 0; }
 
   // The bytes of an archive entry, with the size guards checked before inflating.
   std::string ReadPart(const std::string& name) const {
@@ -212,13 +231,17 @@ struct XlsxBook::Impl {
     pugi::xml_document doc;
     Parse(part, buffer, doc);
     pugi::xml_node sheet = doc.child("styleSheet");
-    std::unordered_map<int, std::string> codes;
-    for (pugi::xml_node fmt : sheet.child("numFmts").children("numFmt"))
-      codes[fmt.attribute("numFmtId").as_int(-1)] = fmt.attribute("formatCode").value();
+    // Each format code is looked at once, not once per style that uses it: a long code shared
+    // by many styles would otherwise be scanned again and again.
+    std::unordered_map<int, bool> custom_is_date;
+    for (pugi::xml_node fmt : sheet.child("numFmts").children("numFmt")) {
+      int id = fmt.attribute("numFmtId").as_int(-1);
+      custom_is_date[id] = IsDateFormat(id, fmt.attribute("formatCode").value());
+    }
     for (pugi::xml_node xf : sheet.child("cellXfs").children("xf")) {
       int id = xf.attribute("numFmtId").as_int(0);
-      auto code = codes.find(id);
-      xf_is_date.push_back(IsDateFormat(id, code == codes.end() ? "" : code->second));
+      auto custom = custom_is_date.find(id);
+      xf_is_date.push_back(custom == custom_is_date.end() ? IsDateFormat(id, "") : custom->second);
     }
   }
 
@@ -286,6 +309,8 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
     throw EWorkbookError("Файл " + Quoted(b.file) +
                          " повреждён или не является книгой Excel (.xlsx)");
   }
+
+  b.IndexParts();
 
   // The package relationships name the workbook part.
   std::string workbook;

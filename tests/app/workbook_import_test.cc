@@ -167,6 +167,8 @@ TEST(ImportWorkbook, FormattedCells) {
       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf "
       "numFmtId=\"165\"/></cellXfs></styleSheet>");
   for (ZipEntry& e : parts) {
+    // Part names are compared without regard to case.
+    if (e.name == "xl/worksheets/sheet1.xml") e.name = "xl/Worksheets/Sheet1.XML";
     if (e.name == "xl/workbook.xml")
       e.data.replace(e.data.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
     // The styles part named by a second relationship (written relative this time) is the same
