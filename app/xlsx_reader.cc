@@ -135,7 +135,10 @@ struct ZipFileCloser {
 struct XlsxBook::Impl {
   std::string file;  // as the user named it, for messages
   std::unique_ptr<zip_t, ZipCloser> zip;
-  std::vector<std::string> sheet_parts;  // in workbook order
+  // The workbook's relationships: id -> (type, part). The sheets point into it, so that a long
+  // part name listed by many sheets is kept once.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> workbook_rels;
+  std::vector<const std::string*> sheet_parts;  // in workbook order
   std::vector<std::string> shared_strings;
   std::vector<bool> xf_is_date;  // by cell style index
   bool date1904 = false;
@@ -327,7 +330,8 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   std::string_view date1904 = root.child("workbookPr").attribute("date1904").value();
   b.date1904 = date1904 == "1" || date1904 == "true";
 
-  const auto rels = b.Relationships(workbook);
+  b.workbook_rels = b.Relationships(workbook);
+  const auto& rels = b.workbook_rels;
   // A workbook has one styles part and one shared strings part. Each is read once, however many
   // relationships name it: thousands of them would otherwise parse the same part thousands of
   // times. Relationships to two different parts of one kind leave no right answer.
@@ -340,6 +344,7 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   if (strings.size() > 1) b.Fail("в книге больше одной части общих строк");
   if (!styles.empty()) b.ReadStyles(*styles.begin());
   if (!strings.empty()) b.ReadSharedStrings(*strings.begin());
+  std::unordered_set<const std::string*> present;  // parts already found in the archive
   for (pugi::xml_node sheet : root.child("sheets").children("sheet")) {
     // The relationship id is r:id, whatever prefix the writer gave its namespace.
     std::string rid;
@@ -347,9 +352,11 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
       if (EndsWith(attr.name(), ":id")) rid = attr.value();
     }
     auto rel = rels.find(rid);
-    if (rel == rels.end() || !b.HasPart(rel->second.second))
+    const std::string* part = rel == rels.end() ? nullptr : &rel->second.second;
+    if (!part || (!present.count(part) && !b.HasPart(*part)))
       b.Fail("лист " + Quoted(sheet.attribute("name").value()) + " не найден в архиве");
-    b.sheet_parts.push_back(rel->second.second);
+    present.insert(part);
+    b.sheet_parts.push_back(part);
   }
 }
 
@@ -366,7 +373,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
         position >= 0 && position < 3 ? kOrdinals[position] : std::to_string(position + 1) + "-го";
     throw EWorkbookError("В книге " + Quoted(b.file) + " нет " + which + " листа");
   }
-  const std::string& part = b.sheet_parts[position];
+  const std::string& part = *b.sheet_parts[position];
   std::string buffer = b.ReadPart(part);
   pugi::xml_document doc;
   b.Parse(part, buffer, doc);
