@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <fstream>
 #include <pugixml.hpp>
+#include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/cell_int.h"
 #include "app/cell_text.h"
@@ -20,6 +22,10 @@ namespace {
 constexpr zip_uint64_t kMaxPartSize = 64u << 20;
 constexpr zip_uint64_t kMaxInflateRatio = 200;
 constexpr size_t kMaxSharedStrings = 1'000'000;
+// Text the cells of one read rectangle may hold together: no more than a sheet part may. A short
+// shared string reference can stand for a long string, so without this bound a tiny file could
+// copy one long string into every cell, or into one cell a million times.
+constexpr size_t kMaxSheetText = 64u << 20;
 constexpr int kMaxRow = 1'048'576;
 constexpr int kMaxColumn = 16'384;
 
@@ -149,7 +155,10 @@ struct ZipFileCloser {
 struct XlsxBook::Impl {
   std::string file;  // as the user named it, for messages
   std::unique_ptr<zip_t, ZipCloser> zip;
-  std::vector<std::string> sheet_parts;  // in workbook order
+  // The workbook's relationships: id -> (type, part). The sheets point into it, so that a long
+  // part name listed by many sheets is kept once.
+  std::unordered_map<std::string, std::pair<std::string, std::string>> workbook_rels;
+  std::vector<const std::string*> sheet_parts;  // in workbook order
   std::vector<std::string> shared_strings;
   std::vector<bool> xf_is_date;  // by cell style index
   bool date1904 = false;
@@ -161,9 +170,27 @@ struct XlsxBook::Impl {
     throw EWorkbookError("Файл " + Quoted(file) + " не является книгой Excel (.xlsx)");
   }
 
-  bool HasPart(const std::string& name) const {
-    return zip_name_locate(zip.get(), name.c_str(), ZIP_FL_NOCASE) >= 0;
+  // Part names are compared without regard to ASCII case. A search of the archive goes through
+  // every entry, so the names are indexed once: a workbook may list very many sheets.
+  std::unordered_set<std::string> part_names;
+
+  static std::string Lower(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
   }
+
+  void IndexParts() {
+    zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      if (const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0))
+        part_names.insert(Lower(name));
+    }
+  }
+
+  bool HasPart(const std::string& name) const { return part_names.count(Lower(name)) > 0; }
 
   // The bytes of an archive entry, with the size guards checked before inflating.
   std::string ReadPart(const std::string& name) const {
@@ -227,14 +254,17 @@ struct XlsxBook::Impl {
     pugi::xml_document doc;
     Parse(part, buffer, doc);
     pugi::xml_node sheet = Child(doc, "styleSheet");
-    std::unordered_map<int, std::string> codes;
+    // Each format code is looked at once, not once per style that uses it: a long code shared
+    // by many styles would otherwise be scanned again and again.
+    std::unordered_map<int, bool> custom_is_date;
     ForEachChild(Child(sheet, "numFmts"), "numFmt", [&](pugi::xml_node fmt) {
-      codes[fmt.attribute("numFmtId").as_int(-1)] = fmt.attribute("formatCode").value();
+      int id = fmt.attribute("numFmtId").as_int(-1);
+      custom_is_date[id] = IsDateFormat(id, fmt.attribute("formatCode").value());
     });
     ForEachChild(Child(sheet, "cellXfs"), "xf", [&](pugi::xml_node xf) {
       int id = xf.attribute("numFmtId").as_int(0);
-      auto code = codes.find(id);
-      xf_is_date.push_back(IsDateFormat(id, code == codes.end() ? "" : code->second));
+      auto custom = custom_is_date.find(id);
+      xf_is_date.push_back(custom == custom_is_date.end() ? IsDateFormat(id, "") : custom->second);
     });
   }
 
@@ -303,6 +333,8 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
                          " повреждён или не является книгой Excel (.xlsx)");
   }
 
+  b.IndexParts();
+
   // The package relationships name the workbook part.
   std::string workbook;
   for (const auto& [id, rel] : b.Relationships("")) {
@@ -318,11 +350,21 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   std::string_view date1904 = Child(root, "workbookPr").attribute("date1904").value();
   b.date1904 = date1904 == "1" || date1904 == "true";
 
-  const auto rels = b.Relationships(workbook);
+  b.workbook_rels = b.Relationships(workbook);
+  const auto& rels = b.workbook_rels;
+  // A workbook has one styles part and one shared strings part. Each is read once, however many
+  // relationships name it: thousands of them would otherwise parse the same part thousands of
+  // times. Relationships to two different parts of one kind leave no right answer.
+  std::set<std::string> styles, strings;
   for (const auto& [id, rel] : rels) {
-    if (EndsWith(rel.first, "/styles")) b.ReadStyles(rel.second);
-    if (EndsWith(rel.first, "/sharedStrings")) b.ReadSharedStrings(rel.second);
+    if (EndsWith(rel.first, "/styles")) styles.insert(rel.second);
+    if (EndsWith(rel.first, "/sharedStrings")) strings.insert(rel.second);
   }
+  if (styles.size() > 1) b.Fail("в книге больше одной части стилей");
+  if (strings.size() > 1) b.Fail("в книге больше одной части общих строк");
+  if (!styles.empty()) b.ReadStyles(*styles.begin());
+  if (!strings.empty()) b.ReadSharedStrings(*strings.begin());
+  std::unordered_set<const std::string*> present;  // parts already found in the archive
   ForEachChild(Child(root, "sheets"), "sheet", [&](pugi::xml_node sheet) {
     // The relationship id is r:id, whatever prefix the writer gave its namespace.
     std::string rid;
@@ -330,10 +372,12 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
       if (EndsWith(attr.name(), ":id")) rid = attr.value();
     }
     auto rel = rels.find(rid);
-    if (rel == rels.end() || !b.HasPart(rel->second.second))
+    const std::string* part = rel == rels.end() ? nullptr : &rel->second.second;
+    if (!part || (!present.count(part) && !b.HasPart(*part)))
       b.Fail("лист " + Quoted(sheet.attribute("name").value()) + " не найден в архиве");
+    present.insert(part);
     // Sheets are counted as a spreadsheet counts its worksheets: chart sheets do not count.
-    if (EndsWith(rel->second.first, "/worksheet")) b.sheet_parts.push_back(rel->second.second);
+    if (EndsWith(rel->second.first, "/worksheet")) b.sheet_parts.push_back(part);
   });
 }
 
@@ -350,7 +394,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
         position >= 0 && position < 3 ? kOrdinals[position] : std::to_string(position + 1) + "-го";
     throw EWorkbookError("В книге " + Quoted(b.file) + " нет " + which + " листа");
   }
-  const std::string& part = b.sheet_parts[position];
+  const std::string& part = *b.sheet_parts[position];
   std::string buffer = b.ReadPart(part);
   pugi::xml_document doc;
   b.Parse(part, buffer, doc);
@@ -360,6 +404,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
 
   const pugi::xml_node worksheet = Child(doc, "worksheet");
   if (!worksheet) b.Fail("лист " + std::to_string(position + 1) + " не является таблицей");
+  size_t text_bytes = 0;
   int row = -1;
   ForEachChild(Child(worksheet, "sheetData"), "row", [&](pugi::xml_node r) {
     // Row and cell references may be left out; they then follow the previous one.
@@ -384,6 +429,10 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
       }
       if (cell_row >= rows || column >= columns) return;
       std::string text = b.CellText(c, position, cell_row, column);
+      text_bytes += text.size();
+      if (text_bytes > kMaxSheetText)
+        b.Fail("лист " + std::to_string(position + 1) + ", ячейка " + CellName(cell_row, column) +
+               ": в ячейках листа больше 64 МиБ текста — файл отклонён");
       if (!text.empty()) cell(cell_row, column, std::move(text));
     });
   });

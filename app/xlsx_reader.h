@@ -1,8 +1,9 @@
 // A reader for .xlsx workbooks that yields each cell as the text a spreadsheet shows for it.
 // Sheets are addressed by position in the workbook, never by name. The reader refuses archives
 // whose parts would inflate past 64 MiB or more than 200 times their packed size, more than a
-// million shared strings, and malformed XML; every refusal is an EWorkbookError with a Russian
-// message naming the file and the part or cell.
+// million shared strings, more than 64 MiB of text in the cells read from one sheet, and
+// malformed XML; every refusal is an EWorkbookError with a Russian message naming the file and
+// the part or cell.
 #pragma once
 
 #include <filesystem>

@@ -167,8 +167,16 @@ TEST(ImportWorkbook, FormattedCells) {
       "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf "
       "numFmtId=\"165\"/></cellXfs></styleSheet>");
   for (ZipEntry& e : parts) {
+    // Part names are compared without regard to case.
+    if (e.name == "xl/worksheets/sheet1.xml") e.name = "xl/Worksheets/Sheet1.XML";
     if (e.name == "xl/workbook.xml")
       e.data.replace(e.data.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
+    // The styles part named by a second relationship (written relative this time) is the same
+    // part: read once, not refused.
+    if (e.name == "xl/_rels/workbook.xml.rels")
+      e.data.replace(e.data.find("</Relationships>"), 0,
+                     "<Relationship Id=\"rIdU\" Type=\"http://schemas.openxmlformats.org/"
+                     "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>");
   }
   WriteZip(dir / "f.xlsx", parts);
   AppState state;
@@ -292,6 +300,30 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
          WriteZip(f, WorkbookParts({sheet_cells("<c r=\"3B\"><v>1</v></c>"), "", ""}));
        },
        "неверная ссылка на ячейку «3B»"},
+      {"two-styles.xlsx",
+       [](auto& f) {
+         auto parts = WorkbookParts({"", "", ""}, {}, "<styleSheet/>");
+         parts.push_back({"xl/styles2.xml", "<styleSheet/>"});
+         for (auto& p : parts)
+           if (p.name == "xl/_rels/workbook.xml.rels")
+             p.data.replace(p.data.find("</Relationships>"), 0,
+                            "<Relationship Id=\"rIdU\" Type=\"http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/relationships/styles\" Target=\"styles2.xml\"/>");
+         WriteZip(f, parts);
+       },
+       "больше одной части стилей"},
+      {"long-string.xlsx",
+       [&](auto& f) {
+         // One shared string of 1 MiB, named 65 times by the same cell: a small file, but 65 MiB
+         // of text to copy.
+         std::string cells;
+         for (int i = 0; i < 65; ++i) cells += "<c r=\"B3\" t=\"s\"><v>0</v></c>";
+         auto parts = WorkbookParts({sheet_cells(cells), "", ""},
+                                    {"<t>" + std::string(1u << 20, 'a') + "</t>"});
+         for (auto& p : parts) p.stored = true;  // not a bomb: the references are many
+         WriteZip(f, parts);
+       },
+       "ячейка B3: в ячейках листа больше 64 МиБ текста"},
       {"strings.xlsx",
        [](auto& f) {
          auto parts = WorkbookParts({"", "", ""}, std::vector<std::string>(1'000'001, "<t>x</t>"));
