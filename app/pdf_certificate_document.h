@@ -26,7 +26,6 @@ class PdfCertificateDocument : public CertificateDocument {
   // True when the whole file was written; false leaves no file and an earlier one intact.
   bool SaveToFile(const std::filesystem::path& file);
 
-
  private:
   class Page;
   std::unique_ptr<pdf::TPdfDocumentGDI> lPdf_;
