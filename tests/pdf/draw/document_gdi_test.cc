@@ -14,13 +14,8 @@ namespace {
 using certfill::testing::QpdfProblems;
 using certfill::testing::ReadFile;
 using certfill::testing::TempDir;
+using testing::Count;
 using testing::NewProgramDocument;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // A crossing-out Z and a filled square, as the blank pages and the QR code draw them.
 void DrawZ(TRecordingCanvas& c, int x) {

@@ -24,4 +24,10 @@ std::string ReplayCurrentPage(TPdfDocumentGDI& doc, TPdfEnum* engine) {
   return doc.Canvas().Contents()->Writer().ToPDFString();
 }
 
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace certfill::pdf::testing

@@ -16,4 +16,7 @@ std::unique_ptr<TPdfDocumentGDI> NewProgramDocument();
 // the page, as saving does; returns the content written.
 std::string ReplayCurrentPage(TPdfDocumentGDI& doc, TPdfEnum* engine = nullptr);
 
+// How often `what` occurs in `text` (overlapping occurrences counted).
+size_t Count(const std::string& text, const std::string& what);
+
 }  // namespace certfill::pdf::testing

@@ -23,14 +23,9 @@ namespace {
 using certfill::testing::QpdfProblems;
 using certfill::testing::ReadFile;
 using certfill::testing::TempDir;
+using testing::Count;
 using testing::NewProgramDocument;
 using testing::ReplayCurrentPage;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // A 21 x 21 monochrome picture with a diagonal, a dark border and a mark that tells the top
 // from the bottom; `seed` moves the mark so that bitmaps can differ.
