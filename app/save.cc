@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "app/certificate_pages.h"
-#include "app/pdf_certificate_document.h"
-#include "pdf/draw/font_source.h"
+#include "app/pages/certificate_pages.h"
+#include "app/pages/pdf_certificate_document.h"
+#include "pdf/font/font_source.h"
 
 namespace certfill {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/certificate_pages.h"
-#include "app/state.h"
+#include "app/pages/certificate_pages.h"
+#include "app/pages/state.h"
 
 namespace certfill {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/manufacturers.h"
+#include "app/pages/manufacturers.h"
 #include "app/save.h"
-#include "app/template_writer.h"
-#include "app/workbook_import.h"
-#include "pdf/draw/font_source.h"
+#include "app/workbook/template_writer.h"
+#include "app/workbook/workbook_import.h"
+#include "pdf/font/font_source.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/gui/rtf_reader.h"
+#include "app/help/rtf_reader.h"
 
 namespace {
 

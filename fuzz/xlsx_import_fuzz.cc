@@ -17,9 +17,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/state.h"
-#include "app/workbook_import.h"
-#include "app/xlsx_reader.h"
+#include "app/workbook/cells.h"
+#include "app/workbook/workbook_import.h"
+#include "app/workbook/xlsx_reader.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     WriteParts(file, input);
 
-  certfill::AppState state;
+  certfill::Workbook state;
   try {
     certfill::ImportWorkbook(state, file);
   } catch (const certfill::EWorkbookError&) {

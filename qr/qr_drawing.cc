@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pdf/draw/bitmap.h"
+#include "pdf/image/bitmap.h"
 
 namespace certfill {
 

@@ -7,10 +7,10 @@
 #include <iostream>
 #include <string>
 
-#include "app/manufacturers.h"
+#include "app/pages/manufacturers.h"
 #include "app/save.h"
-#include "app/template_writer.h"
-#include "app/workbook_import.h"
+#include "app/workbook/template_writer.h"
+#include "app/workbook/workbook_import.h"
 
 namespace certfill {
 namespace {
@@ -18,8 +18,6 @@ namespace {
 enum ExitStatus { kOk = 0, kBadInput = 1, kBadUsage = 2, kCannotWrite = 3 };
 
 // The read rectangles, for the JSON dump: rows and columns of each sheet.
-constexpr int kDumpRows[kSheets] = {42, 42, 26};
-constexpr int kDumpColumns[kSheets] = {49, 37, 8};
 
 std::string JsonString(const std::string& s) {
   std::string out = "\"";
@@ -58,15 +56,15 @@ void PrintJson(const AppState& state) {
                     ",\"attcount\":" + std::to_string(state.attcount) + ",\"delta\":[";
   for (int i = 0; i < 2; ++i) {
     out += i ? ",[" : "[";
-    for (int k = 0; k < 10; ++k) out += (k ? "," : "") + std::to_string(state.delta[i][k]);
+    for (int k = 0; k < kCorrections; ++k) out += (k ? "," : "") + std::to_string(state.delta[i][k]);
     out += "]";
   }
   out += "],\"sheets\":[";
   for (int s = 0; s < kSheets; ++s) {
     out += s ? ",[" : "[";
-    for (int r = 0; r < kDumpRows[s]; ++r) {
+    for (int r = 0; r < cells::kReadRects[s].rows; ++r) {
       out += r ? ",[" : "[";
-      for (int c = 0; c < kDumpColumns[s]; ++c)
+      for (int c = 0; c < cells::kReadRects[s].columns; ++c)
         out += (c ? "," : "") + JsonString(state.tables[s][r][c]);
       out += "]";
     }
@@ -77,19 +75,21 @@ void PrintJson(const AppState& state) {
 }
 
 void PrintSummary(const AppState& state) {
-  const auto& sheet3 = state.tables[2];
+  using namespace cells;
+  const auto& sheet3 = state.tables[kSettingsSheet];
   std::cout << "Файл: " << state.Fname << "\n"
             << "Учеников: " << state.attcount << "\n"
             << "Сдвиги страниц, мм (вправо, вниз):\n";
   const char* pages[] = {"титульный лист", "страница 1", "страница 2"};
   for (int i = 0; i < 3; ++i) {
-    std::cout << "  " << pages[i] << ": «" << sheet3[11 + i][2] << "», «" << sheet3[11 + i][3]
+    const auto& shift = sheet3[kShiftRows[i]];
+    std::cout << "  " << pages[i] << ": «" << shift[kRightColumn] << "», «" << shift[kDownColumn]
               << "»\n";
   }
   std::cout << "Поправки, мм (C17–C26 вправо, D17–D26 вниз):\n";
   for (int i = 0; i < 2; ++i) {
     std::cout << (i ? "  вниз:  " : "  вправо:");
-    for (int k = 0; k < 10; ++k) std::cout << ' ' << state.delta[i][k];
+    for (int k = 0; k < kCorrections; ++k) std::cout << ' ' << state.delta[i][k];
     std::cout << "\n";
   }
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/gui/dialogs.h"
-#include "app/gui/rtf_reader.h"
+#include "app/help/rtf_reader.h"
 
 namespace certfill {
 

@@ -9,7 +9,7 @@
 #include "app/gui/icons.h"
 #include "app/gui/main_window.h"
 #include "app/save.h"
-#include "pdf/draw/font_source.h"
+#include "pdf/font/font_source.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -7,9 +7,9 @@
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
 #include "app/gui/preview_window.h"
-#include "app/manufacturers.h"
+#include "app/pages/manufacturers.h"
 #include "app/save.h"
-#include "app/workbook_import.h"
+#include "app/workbook/workbook_import.h"
 
 namespace certfill {
 

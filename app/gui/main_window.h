@@ -24,7 +24,7 @@
 #include <string>
 
 #include "app/gui/dialogs.h"
-#include "app/state.h"
+#include "app/pages/state.h"
 
 namespace certfill {
 

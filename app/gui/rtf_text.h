@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QTextDocument>
 
-#include "app/gui/rtf_reader.h"
+#include "app/help/rtf_reader.h"
 
 namespace certfill {
 

@@ -6,9 +6,9 @@
 
 #include "pdf/document.h"
 #include "pdf/draw/document_gdi.h"
-#include "pdf/draw/font_registry.h"
+#include "pdf/font/font_registry.h"
 #include "pdf/draw/replay_engine.h"
-#include "pdf/draw/ttf_font.h"
+#include "pdf/font/ttf_font.h"
 #include "pdf/page.h"
 
 namespace certfill::pdf {

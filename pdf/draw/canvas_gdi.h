@@ -23,8 +23,8 @@
 
 #include "pdf/canvas.h"
 #include "pdf/draw/geometry.h"
-#include "pdf/draw/log_font.h"
-#include "pdf/draw/measuring_device.h"
+#include "pdf/font/log_font.h"
+#include "pdf/font/measuring_device.h"
 #include "pdf/draw/recording.h"
 
 namespace certfill::pdf {

@@ -23,11 +23,11 @@
 #include <string_view>
 
 #include "pdf/document.h"
-#include "pdf/draw/bitmap.h"
+#include "pdf/image/bitmap.h"
 #include "pdf/draw/canvas_gdi.h"
-#include "pdf/draw/font_registry.h"
-#include "pdf/draw/image.h"
-#include "pdf/draw/measuring_device.h"
+#include "pdf/font/font_registry.h"
+#include "pdf/image/image.h"
+#include "pdf/font/measuring_device.h"
 #include "pdf/draw/page_gdi.h"
 #include "pdf/draw/recording_canvas.h"
 

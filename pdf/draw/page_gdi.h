@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "pdf/draw/geometry.h"
-#include "pdf/draw/measuring_device.h"
+#include "pdf/font/measuring_device.h"
 #include "pdf/draw/recording.h"
 #include "pdf/draw/recording_canvas.h"
 #include "pdf/page.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pdf/draw/geometry.h"
-#include "pdf/draw/log_font.h"
+#include "pdf/font/log_font.h"
 
 namespace certfill::pdf {
 

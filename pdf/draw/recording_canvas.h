@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/draw/bitmap.h"
+#include "pdf/image/bitmap.h"
 #include "pdf/draw/geometry.h"
-#include "pdf/draw/log_font.h"
-#include "pdf/draw/measuring_device.h"
+#include "pdf/font/log_font.h"
+#include "pdf/font/measuring_device.h"
 #include "pdf/draw/recording.h"
 
 namespace certfill::pdf {

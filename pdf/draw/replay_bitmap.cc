@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/draw/bitmap.h"
+#include "pdf/image/bitmap.h"
 #include "pdf/draw/document_gdi.h"
 #include "pdf/draw/replay_engine.h"
 #include "pdf/errors.h"

@@ -18,7 +18,7 @@
 
 #include "pdf/draw/canvas_gdi.h"
 #include "pdf/draw/geometry.h"
-#include "pdf/draw/log_font.h"
+#include "pdf/font/log_font.h"
 #include "pdf/draw/recording.h"
 
 namespace certfill::pdf {

@@ -10,7 +10,7 @@
 
 #include "pdf/draw/replay_engine.h"
 #include "pdf/draw/text_writer.h"
-#include "pdf/draw/ttf_font.h"
+#include "pdf/font/ttf_font.h"
 
 namespace certfill::pdf {
 

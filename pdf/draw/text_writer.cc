@@ -2,7 +2,7 @@
 
 #include "pdf/document.h"
 #include "pdf/draw/canvas_gdi.h"
-#include "pdf/draw/ttf_font.h"
+#include "pdf/font/ttf_font.h"
 #include "pdf/errors.h"
 
 namespace certfill::pdf {

@@ -2,12 +2,12 @@
 // and what an independent QR reader finds in every title page.
 #include <gtest/gtest.h>
 
-#include "app/certificate_pages.h"
-#include "app/dates.h"
-#include "app/manufacturers.h"
-#include "app/qr_payload.h"
+#include "app/pages/certificate_pages.h"
+#include "app/pages/dates.h"
+#include "app/pages/manufacturers.h"
+#include "app/pages/qr_payload.h"
 #include "app/save.h"
-#include "app/workbook_import.h"
+#include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
 namespace certfill {

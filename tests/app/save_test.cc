@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cell_int.h"
-#include "app/dates.h"
-#include "app/manufacturers.h"
-#include "app/workbook_import.h"
+#include "app/workbook/cell_int.h"
+#include "app/pages/dates.h"
+#include "app/pages/manufacturers.h"
+#include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
 namespace certfill {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/gui/dialogs.h"
-#include "app/state.h"
+#include "app/pages/state.h"
 
 namespace certfill::testing {
 

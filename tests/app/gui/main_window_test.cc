@@ -11,9 +11,9 @@
 
 #include "app/gui/help_window.h"
 #include "app/gui/preview_window.h"
-#include "app/manufacturers.h"
-#include "app/template_writer.h"
-#include "app/workbook_import.h"
+#include "app/pages/manufacturers.h"
+#include "app/workbook/template_writer.h"
+#include "app/workbook/workbook_import.h"
 #include "tests/app/gui/gui_fakes.h"
 #include "tests/support/test_support.h"
 

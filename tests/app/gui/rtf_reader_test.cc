@@ -1,6 +1,6 @@
 // The RTF reader of the help window: text, formatting, code pages and Unicode, and input that is
 // broken or hostile.
-#include "app/gui/rtf_reader.h"
+#include "app/help/rtf_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pdf/draw/document_gdi.h"
-#include "pdf/draw/family_lookup.h"
+#include "pdf/font/family_lookup.h"
 #include "pdf/errors.h"
 #include "tests/pdf/draw/draw_test_util.h"
 

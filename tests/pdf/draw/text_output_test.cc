@@ -13,9 +13,9 @@
 
 #include "pdf/code_page.h"
 #include "pdf/draw/document_gdi.h"
-#include "pdf/draw/font_registry.h"
+#include "pdf/font/font_registry.h"
 #include "pdf/draw/replay_engine.h"
-#include "pdf/draw/ttf_font.h"
+#include "pdf/font/ttf_font.h"
 #include "tests/pdf/draw/draw_test_util.h"
 #include "tests/pdf/pdf_test_util.h"
 #include "tests/support/test_support.h"

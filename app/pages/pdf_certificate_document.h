@@ -1,0 +1,35 @@
+// The page generators' document as a real PDF file: A4 landscape, 254 drawing units per inch
+// (a unit is 0.1 mm), author "vevuzidivoz", created now. Pages are drawn through the surface of
+// the page added last and recorded; SaveToFile replays them into the file, atomically.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/pages/page_surface.h"
+
+namespace certfill {
+
+namespace pdf {
+class FontSource;
+class TPdfDocumentGDI;
+}  // namespace pdf
+
+class PdfCertificateDocument : public CertificateDocument {
+ public:
+  // `fonts`, when given, is shared with other documents (it must outlive this one), so that
+  // the installed faces are found and loaded once for all of them.
+  explicit PdfCertificateDocument(pdf::FontSource* fonts = nullptr);
+  ~PdfCertificateDocument() override;
+
+  PageSurface& AddPage() override;
+  // True when the whole file was written; false leaves no file and an earlier one intact.
+  bool SaveToFile(const std::filesystem::path& file);
+
+ private:
+  class Page;
+  std::unique_ptr<pdf::TPdfDocumentGDI> lPdf_;
+  std::unique_ptr<Page> page_;
+};
+
+}  // namespace certfill

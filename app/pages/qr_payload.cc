@@ -1,0 +1,44 @@
+#include "app/pages/qr_payload.h"
+
+#include <string_view>
+
+#include "app/pages/dates.h"
+
+namespace certfill {
+
+namespace {
+
+// Leading and trailing spaces and control characters go.
+std::string Trim(std::string_view s) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+std::string QrDate(const Tables& tables) {
+  const SheetTable& settings = tables[cells::kSettingsSheet];
+  const std::string& day = settings[cells::kIssueDay.row][cells::kIssueDay.column];
+  const std::string& year = settings[cells::kIssueYear.row][cells::kIssueYear.column];
+  const std::string& month_cell = settings[cells::kIssueMonth.row][cells::kIssueMonth.column];
+  const std::string month = Trim(month_cell);
+  for (int n = 1; n <= 12; ++n) {
+    if (month == Mes[n]) return day + (n < 10 ? ".0" : ".") + std::to_string(n) + ".20" + year;
+  }
+  return day + " " + month_cell + " 20" + year;
+}
+
+std::string QrPayload(const Tables& tables, int row) {
+  using namespace cells;
+  const auto& pupil = tables[kMarksSheet][row];
+  const std::string& qr_text = tables[kSettingsSheet][kQrText.row][kQrText.column];
+  const std::string fields[] = {pupil[kSurname], pupil[kName],   pupil[kPatronymic],
+                                qr_text,         pupil[kNumber], QrDate(tables)};
+  std::string payload;
+  for (size_t i = 0; i < std::size(fields); ++i) payload += (i ? "|" : "") + Trim(fields[i]);
+  return payload;
+}
+
+}  // namespace certfill

@@ -1,0 +1,37 @@
+#include "app/workbook/cell_int.h"
+
+#include <charconv>
+
+namespace certfill {
+
+std::optional<int> ParseDecimalInt(std::string_view text) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string CellName(int row, int column) {
+  std::string letters;
+  for (int n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), 'A' + (n - 1) % 26);
+  return letters + std::to_string(row + 1);
+}
+
+int CellInt(const Tables& tables, int sheet, int row, int column) {
+  const std::string& text = tables[sheet][row][column];
+  if (auto value = ParseDecimalInt(text)) return *value;
+  std::string found = text.empty() ? "ячейка пуста" : "«" + text + "»";
+  throw ECellConversion("Лист " + std::to_string(sheet + 1) + ", ячейка " + CellName(row, column) +
+                        ": " + found + " — нужно целое число");
+}
+
+}  // namespace certfill

@@ -1,0 +1,36 @@
+// Integer values of workbook texts, in two strengths:
+//  - CellInt: the strict conversion used for page shifts and the year of issue; a text that
+//    is not a decimal integer raises ECellConversion naming the sheet, the cell and the text.
+//  - StrToIntDef: the lenient one used for corrections and profile lines; anything that is not
+//    a decimal integer gives the default.
+// A decimal integer is an optional sign and the digits 0-9, fitting in 32 bits; spaces around it
+// are allowed.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/workbook/cells.h"
+
+namespace certfill {
+
+class ECellConversion : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::optional<int> ParseDecimalInt(std::string_view text);
+
+inline int StrToIntDef(std::string_view text, int fallback) {
+  return ParseDecimalInt(text).value_or(fallback);
+}
+
+// "C12" for row index 11, column index 2 (both from 0).
+std::string CellName(int row, int column);
+
+// tables[sheet][row][column] as an integer; sheet, row, column from 0.
+int CellInt(const Tables& tables, int sheet, int row, int column);
+
+}  // namespace certfill

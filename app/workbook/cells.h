@@ -1,0 +1,84 @@
+// The map of the pupils' workbook: every sheet, row, column and cell the program reads, and the
+// tables the import fills. This is the one place that knows where a value lives in the workbook;
+// everything else names it from here.
+//
+// All numbers are indices from 0 into `Tables`: tables[sheet][row][column], where sheet 0 is the
+// first sheet, row 0 is row 1 and column 0 is column A.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace certfill {
+
+inline constexpr int kSheets = 3;
+inline constexpr int kTableRows = 50;
+inline constexpr int kTableColumns = 50;
+
+// tables[s][r][c] is the text of sheet s + 1, row r + 1, column c + 1 (column 1 is A).
+using SheetTable = std::array<std::array<std::string, kTableColumns>, kTableRows>;
+using Tables = std::array<SheetTable, kSheets>;
+
+// delta[0][k] horizontal, delta[1][k] vertical correction of item k, in millimetres.
+inline constexpr int kCorrections = 10;
+using Delta = std::array<std::array<int, kCorrections>, 2>;
+
+namespace cells {
+
+// Sheets by position.
+inline constexpr int kMarksSheet = 0;     // sheet 1: pupils, marks, numbers
+inline constexpr int kListSheet = 1;      // sheet 2: pupils and the subject list of blank page 1
+inline constexpr int kSettingsSheet = 2;  // sheet 3: date of issue, texts, shifts, corrections
+
+// Sheets 1 and 2: the subject headings in row 2, one pupil per row in rows 3-42.
+inline constexpr int kHeadingRow = 1;
+inline constexpr int kFirstPupilRow = 2;
+inline constexpr int kLastPupilRow = 41;
+
+// Pupil columns of sheet 1 (the surname column is B on sheet 2 as well).
+inline constexpr int kSurname = 1;      // B
+inline constexpr int kName = 2;         // C
+inline constexpr int kPatronymic = 3;   // D
+inline constexpr int kBirthDate = 4;    // E
+inline constexpr int kFirstMark = 5;    // F
+inline constexpr int kLastMark = 46;    // AU
+inline constexpr int kNumber = 47;      // AV
+inline constexpr int kDuplicate = 48;   // AW
+
+// Sheet 2: any value in E-AK lists the subject of that column's heading on blank page 1.
+inline constexpr int kFirstListed = 4;  // E
+inline constexpr int kLastListed = 36;  // AK
+
+// Sheet 3.
+struct Cell {
+  int row, column;
+};
+inline constexpr int kIssuerFirstRow = 2, kIssuerLastRow = 7;  // A3-A8: six lines, one block
+inline constexpr int kIssuerColumn = 0;
+inline constexpr Cell kIssueDay{2, 2};    // C3
+inline constexpr Cell kIssueMonth{2, 3};  // D3: month in the genitive
+inline constexpr Cell kIssueYear{2, 4};   // E3
+inline constexpr int kSignerFirstRow = 2, kSignerLastRow = 4;  // F3-F5, right aligned
+inline constexpr int kSignerColumn = 5;
+inline constexpr Cell kSignerSlash{3, 5};  // F4: non-empty prints "/" too
+inline constexpr Cell kNarrowText{2, 6};   // G3
+inline constexpr Cell kQrText{2, 7};       // H3: part of the QR code
+
+// Page shifts in millimetres, rows 12-14 (title page, blank page 1, blank page 2):
+// column C to the right, column D down.
+inline constexpr int kShiftRows[3] = {11, 12, 13};
+inline constexpr int kRightColumn = 2;  // C
+inline constexpr int kDownColumn = 3;   // D
+// Corrections of single items, rows 17-26 in columns C (right) and D (down).
+inline constexpr int kFirstCorrectionRow = 16;
+
+// The read rectangles, from A1: what the import reads of each sheet.
+struct Rect {
+  int rows, columns;
+};
+inline constexpr Rect kReadRects[kSheets] = {{42, 49}, {42, 37}, {26, 8}};
+inline constexpr int kImportCells = 42 * 49 + 42 * 37 + 26 * 8;
+
+}  // namespace cells
+
+}  // namespace certfill

@@ -1,0 +1,38 @@
+// Import of the pupils' workbook into the working state.
+//
+// Reads, as text, sheet 1 rows 1-42 columns A-AW, sheet 2 rows 1-42 columns A-AK and sheet 3
+// rows 1-26 columns A-H into `tables`; counts the pupils (`attcount`: sheet 1 rows 3-42 with a
+// non-empty column B); reads the corrections `delta` from sheet 3 C17:D26 (a cell that is not a
+// decimal integer gives 0); sets `Fname` to the workbook's name without folder and extension.
+// All or nothing: on any error (EWorkbookError) the state is left exactly as it was.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/workbook/cells.h"
+#include "app/workbook/xlsx_reader.h"
+
+namespace certfill {
+
+// What one import yields.
+struct Workbook {
+  Tables tables;        // empty texts until the first import
+  int attcount = 0;     // pupils on sheet 1 (rows 3-42 with a surname)
+  Delta delta{};        // corrections from sheet 3, C17:D26
+  std::string Fname;    // workbook file name without folder and extension
+};
+
+using cells::kImportCells;
+
+// Called after each cell read with the number of cells read so far and kImportCells.
+using ImportProgress = std::function<void(int done, int total)>;
+
+void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
+                    const ImportProgress& progress = {});
+
+// The file name without folder and without the part from its last "." on.
+std::string WorkbookBaseName(const std::filesystem::path& file);
+
+}  // namespace certfill

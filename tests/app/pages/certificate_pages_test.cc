@@ -1,0 +1,296 @@
+#include "app/pages/certificate_pages.h"
+
+#include <gtest/gtest.h>
+
+#include "app/workbook/cell_int.h"
+#include "app/pages/dates.h"
+#include "app/pages/manufacturers.h"
+#include "tests/app/pages/recording_document.h"
+
+namespace certfill {
+namespace {
+
+using testing::DrawCall;
+using testing::RecordingDocument;
+using Strokes = std::vector<std::array<int, 4>>;
+
+// Profile of the first printing house, no shifts, and the common data of sheet 3.
+AppState BaseState() {
+  AppState s;
+  SelectProfile(s.posarray, 0);
+  auto& s3 = s.tables[2];
+  for (int r : {11, 12, 13}) s3[r][2] = s3[r][3] = "0";
+  for (int r = 2; r <= 7; ++r) s3[r][0] = "Строка " + std::to_string(r + 1);
+  s3[2][2] = "25";
+  s3[2][3] = "июня";
+  s3[2][4] = "21";
+  s3[2][5] = "Директор";
+  s3[3][5] = "Смирнова Н. П.";
+  s3[2][6] = "0517";
+  return s;
+}
+
+void AddPupil(AppState& s, int row, const std::string& surname, bool on_blanks = true) {
+  auto& p = s.tables[0][row];
+  p[1] = surname;
+  p[2] = "Анна";
+  p[3] = "Сергеевна";
+  p[4] = "05.03.2004";
+  p[47] = "69 0012345";
+  if (on_blanks) s.tables[1][row][1] = surname;
+}
+
+TEST(Titul, ItemsInOrderAtTheirPlaces) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  AddPupil(s, 4, "Петров");  // workbook row 4 in between has no surname: no page
+  s.tables[0][4][48] = "Да";
+  s.tables[0][2][48] = "да";  // only exactly «Да» marks a duplicate
+  RecordingDocument doc;
+  BuildTitul(s, doc);
+  ASSERT_EQ(doc.pages.size(), 2u);
+
+  const auto& page = doc.pages[0];
+  EXPECT_EQ(page.Texts(),
+            (std::vector<std::string>{"Иванова", "Анна Сергеевна", "0517", "Строка 3", "Строка 4",
+                                      "Строка 5", "Строка 6", "Строка 7", "Строка 8", "/",
+                                      "Директор", "Смирнова Н. П.", "", "25 июня 2021 года"}));
+  EXPECT_EQ(page.Find("Иванова").y, 525);
+  EXPECT_EQ(page.Find("Иванова").points, 52);
+  EXPECT_EQ(page.Find("Анна Сергеевна").y, 615);
+  EXPECT_EQ(page.Find("0517"), (DrawCall{DrawCall::kText, 2280, 725, "0517", 29}));
+  EXPECT_EQ(page.Find("Строка 3").y, 815);
+  EXPECT_EQ(page.Find("/"), (DrawCall{DrawCall::kText, 2150, 1345, "/", 29}));
+  const DrawCall director = page.Find("Директор");
+  EXPECT_EQ(director.x + 80, 2150 + 720);  // right-aligned
+  EXPECT_EQ(director.y, 1505);
+  EXPECT_EQ(page.Find("25 июня 2021 года").y, 1475);
+  EXPECT_EQ(doc.pages[1].Texts().back(), "ДУБЛИКАТ");
+  EXPECT_EQ(doc.pages[1].Find("ДУБЛИКАТ"), (DrawCall{DrawCall::kText, 2650, 355, "ДУБЛИКАТ", 29}));
+
+  s.tables[2][3][5].clear();  // F4 empty: no "/", an empty middle line
+  RecordingDocument without_slash;
+  BuildTitul(s, without_slash);
+  const auto texts = without_slash.pages[0].Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "/"), 0);
+}
+
+TEST(Titul, QrCodeOfEveryPupil) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  AddPupil(s, 3, "Петров");
+  s.tables[2][2][7] = "6901234567";
+  RecordingDocument doc;
+  BuildTitul(s, doc);
+  ASSERT_EQ(doc.pages.size(), 2u);
+  const auto& qr = doc.pages[1].qr_codes;
+  ASSERT_EQ(qr.size(), 1u);
+  EXPECT_EQ(qr[0].rect, (pdf::TRect{830, 1425, 1030, 1625}));
+  EXPECT_EQ(qr[0].data, "Петров|Анна|Сергеевна|6901234567|69 0012345|25.06.2021");
+  EXPECT_GT(qr[0].rows, 21);
+
+  s.delta[1][4] = -1;  // D21 moves only the QR code, 10 units up
+  RecordingDocument moved;
+  BuildTitul(s, moved);
+  EXPECT_EQ(moved.pages[0].qr_codes[0].rect, (pdf::TRect{830, 1415, 1030, 1615}));
+}
+
+TEST(Titul, TooMuchForAQrCodeStopsAfterTheDrawing) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  s.tables[0][2][47] = std::string(3000, '7');
+  RecordingDocument doc;
+  try {
+    BuildTitul(s, doc);
+    FAIL() << "no error";
+  } catch (const EQrPayloadTooLong& e) {
+    EXPECT_NE(std::string(e.what()).find("ученик «Иванова» (лист 1, строка 3)"), std::string::npos);
+  }
+  ASSERT_EQ(doc.pages.size(), 1u);
+  EXPECT_EQ(doc.pages[0].qr_codes.size(), 1u);
+}
+
+TEST(Titul, ErrorsOfSheet3) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  s.tables[2][2][4] = "двадцать первый";
+  RecordingDocument doc;
+  EXPECT_THROW(BuildTitul(s, doc), ECellConversion);
+  s = BaseState();
+  RecordingDocument empty;
+  BuildTitul(s, empty);  // no pupils: no pages, no error
+  EXPECT_TRUE(empty.pages.empty());
+}
+
+TEST(Blank1, ItemsAndTheSubjectList) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  AddPupil(s, 3, "Без бланка", false);  // a pupil of the title page only
+  s.tables[1][1][4] = "Черчение";
+  s.tables[1][1][5] = "Астрономия";
+  s.tables[1][1][6] = "Музыка";
+  s.tables[1][2][4] = "+";
+  s.tables[1][2][6] = "1";
+  s.tables[1][2][7] = "+";  // no heading: not listed
+  RecordingDocument doc;
+  BuildBlank1(s, doc);
+  ASSERT_EQ(doc.pages.size(), 1u);
+  const auto& page = doc.pages[0];
+  EXPECT_EQ(page.Texts(),
+            (std::vector<std::string>{"69 0012345", "Иванова", "Анна Сергеевна",
+                                      "5 марта 2004 года", "25 июня 2021 года", "/", "Директор",
+                                      "Смирнова Н. П.", "", "Черчение", "Музыка"}));
+  EXPECT_EQ(page.Find("69 0012345").y, 875);
+  EXPECT_EQ(page.Find("Иванова").y, 1045);
+  EXPECT_EQ(page.Find("Анна Сергеевна").y, 1135);
+  EXPECT_EQ(page.Find("5 марта 2004 года").y, 1435);
+  EXPECT_EQ(page.Find("25 июня 2021 года").y, 1525);
+  EXPECT_EQ(page.Find("/"), (DrawCall{DrawCall::kText, 230, 1625, "/", 29}));
+  EXPECT_EQ(page.Find("Директор").y, 1755);
+  EXPECT_EQ(page.Find("Черчение"), (DrawCall{DrawCall::kText, 170, 295, "Черчение", 29}));
+  EXPECT_EQ(page.Find("Музыка"), (DrawCall{DrawCall::kText, 170, 295 + 47, "Музыка", 29}));
+  // The free part of the list: a full Z from below the list to py5 - 130.
+  const int T = 295 + 2 * 47 + 20;
+  EXPECT_EQ(page.Strokes(),
+            (Strokes{{220, T, 1380, T}, {1380, T, 220, 1395}, {220, 1395, 1380, 1395}}));
+}
+
+TEST(Blank1, CrossingOutDependsOnTheRoomLeft) {
+  // Lines are 47 units apart from 295; the date of issue is at 1525.
+  auto strokes_after = [](int subjects, bool long_last) {
+    AppState s = BaseState();
+    AddPupil(s, 2, "Иванова");
+    for (int k = 0; k < subjects; ++k) {
+      s.tables[1][1][4 + k] = "Предмет " + std::to_string(k + 1);
+      s.tables[1][2][4 + k] = "+";
+    }
+    if (long_last) s.tables[1][1][4 + subjects - 1] = std::string(130, 'w') + " два";
+    RecordingDocument doc;
+    BuildBlank1(s, doc);
+    return std::make_pair(doc.pages[0].Strokes(), s.lposy);
+  };
+  auto [none, empty_lposy] = strokes_after(0, false);
+  EXPECT_EQ(none.size(), 3u);
+  EXPECT_EQ(none[0], (std::array<int, 4>{220, 315, 1380, 315}));
+  EXPECT_EQ(empty_lposy, 295);
+  EXPECT_EQ(strokes_after(22, false).first.size(), 3u);  // ends at 1329: full Z
+  EXPECT_EQ(strokes_after(23, false).first.size(), 1u);  // ends at 1376: top stroke only
+  EXPECT_EQ(strokes_after(23, true).first.size(), 0u);   // two-line last entry ends at 1423
+}
+
+TEST(Blank1, SubjectsThatDoNotFitStopWithTheirNames) {
+  AppState s = BaseState();
+  AddPupil(s, 6, "Иванова");
+  for (int k = 0; k < 25; ++k) {
+    s.tables[1][1][4 + k] = "Предмет " + std::to_string(k + 1);
+    s.tables[1][6][4 + k] = "+";
+  }
+  RecordingDocument doc;
+  try {
+    BuildBlank1(s, doc);
+    FAIL() << "no error";
+  } catch (const ESubjectOverflow& e) {
+    EXPECT_STREQ(
+        e.what(),
+        "Страница 1 бланка, ученик «Иванова» (лист 2, строка 7): не хватает места для "
+        "предметов «Предмет 24», «Предмет 25». Сократите названия предметов или их список.");
+  }
+}
+
+TEST(Blank1, DateOfBirthMustBeADate) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  s.tables[0][2][4] = "31.02.2004";
+  RecordingDocument doc;
+  try {
+    BuildBlank1(s, doc);
+    FAIL() << "no error";
+  } catch (const EDateConversion& e) {
+    EXPECT_STREQ(e.what(),
+                 "Страница 1 бланка, ученик «Иванова» (лист 1, ячейка E3): \"31.02.2004\" - такой "
+                 "даты нет!");
+  }
+}
+
+TEST(Blank2, MarksInWords) {
+  const std::pair<const char*, const char*> cases[] = {{"5", "5 (отлично)"}, {"4", "4 (хорошо)"},
+                                                       {"3", "3 (удовл.)"},  {"зачтено", "зачтено"},
+                                                       {"5 ", "5 "},         {"2", "2"}};
+  for (auto [mark, text] : cases) EXPECT_EQ(MarkText(mark, true), text);
+  EXPECT_EQ(MarkText("3", false), "3 (удовлетворительно)");
+}
+
+AppState Blank2State(int profile, int subjects, int name_length) {
+  AppState s = BaseState();
+  SelectProfile(s.posarray, profile);
+  AddPupil(s, 2, "Иванова");
+  for (int k = 0; k < subjects; ++k) {
+    std::string name = "П" + std::to_string(k + 1);
+    while (static_cast<int>(name.size()) < name_length) name += " слово";
+    s.tables[0][1][5 + k] = name;
+    s.tables[0][2][5 + k] = k % 3 == 0 ? "3" : "зачтено";
+  }
+  return s;
+}
+
+TEST(Blank2, OneColumnWithItsCrossingOut) {
+  AppState s = Blank2State(0, 3, 0);
+  s.tables[0][1][9] = "Без отметки";  // heading without a mark: skipped, no gap
+  s.tables[0][2][10] = "5";           // mark without a heading: skipped
+  RecordingDocument doc;
+  BuildBlank2(s, doc);
+  const auto& page = doc.pages[0];
+  EXPECT_EQ(page.Texts(),
+            (std::vector<std::string>{"П1", "3 (удовл.)", "П2", "зачтено", "П3", "зачтено"}));
+  EXPECT_EQ(page.Find("П1"), (DrawCall{DrawCall::kText, 220, 165, "П1", 29}));
+  EXPECT_EQ(page.Find("3 (удовл.)"), (DrawCall{DrawCall::kText, 1100, 165, "3 (удовл.)", 29}));
+  EXPECT_EQ(page.Find("П3").y, 165 + 2 * 43 + 8);
+  const int T = 165 + 3 * 47 + 20;
+  EXPECT_EQ(page.Strokes(), (Strokes{{270, T, 1400, T},
+                                     {1400, T, 270, 1965},
+                                     {270, 1965, 1400, 1965},
+                                     {1630, 195, 2760, 195},
+                                     {2760, 195, 1630, 1965},
+                                     {1630, 1965, 2760, 1965}}));
+
+  RecordingDocument wide;
+  AppState s1 = Blank2State(1, 1, 0);
+  BuildBlank2(s1, wide);
+  EXPECT_EQ(wide.pages[0].Texts()[1], "3 (удовлетворительно)");
+}
+
+TEST(Blank2, ListContinuesInTheSecondColumn) {
+  // 42 subjects of one line each: 38 fill column 1 (165 + 38 x 47 = 1951 >= 1935).
+  AppState s = Blank2State(0, 42, 0);
+  RecordingDocument doc;
+  BuildBlank2(s, doc);
+  const auto& page = doc.pages[0];
+  EXPECT_EQ(page.Find("П38").x, 220);
+  EXPECT_EQ(page.Find("П39"), (DrawCall{DrawCall::kText, 1580, 165, "П39", 29}));
+  EXPECT_EQ(page.Find("П39").y, 165);
+  const int T = 165 + 4 * 47 + 20;
+  EXPECT_EQ(page.Strokes(),
+            (Strokes{{1630, T, 2760, T}, {2760, T, 1630, 1965}, {1630, 1965, 2760, 1965}}));
+}
+
+TEST(Blank2, BothColumnsFullStopsWithTheSubjectsLeftOut) {
+  // Names of three lines each (pw1 = 860): 13 entries a column, 16 left of 42.
+  AppState s = Blank2State(0, 42, 200);
+  RecordingDocument doc;
+  try {
+    BuildBlank2(s, doc);
+    FAIL() << "no error";
+  } catch (const ESubjectOverflow& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind("Страница 2 бланка, ученик «Иванова» (лист 1, строка 3): не хватает "
+                            "места для предметов «П",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("П42"), std::string::npos);
+    EXPECT_EQ(message.find("«П1 "), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace certfill

@@ -1,0 +1,357 @@
+#include "app/workbook/workbook_import.h"
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include "tests/app/workbook/xlsx_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace certfill {
+namespace {
+
+using testing::TempDir;
+using testing::WorkbookParts;
+using testing::WriteZip;
+using testing::ZipEntry;
+
+// A class of two pupils with every kind of cell value, written by libxlsxwriter (shared strings).
+std::filesystem::path WriteClassBook(const std::filesystem::path& file) {
+  lxw_workbook* wb = workbook_new(file.c_str());
+  lxw_format* date = workbook_add_format(wb);
+  format_set_num_format(date, "dd.mm.yyyy");
+  lxw_worksheet* s1 = workbook_add_worksheet(wb, "Ученики");
+  lxw_worksheet* s2 = workbook_add_worksheet(wb, "Предметы");
+  lxw_worksheet* s3 = workbook_add_worksheet(wb, "Общие");
+
+  worksheet_write_string(s1, 0, 1, "Фамилия", nullptr);  // rows 1 and 2 are never pupils
+  worksheet_write_string(s1, 1, 1, "заголовок", nullptr);
+  worksheet_write_string(s1, 1, 5, "Математика", nullptr);
+  worksheet_write_string(s1, 2, 1, "Иванов", nullptr);
+  worksheet_write_string(s1, 2, 2, "  Анна ", nullptr);
+  lxw_datetime born = {2004, 3, 5, 0, 0, 0};
+  worksheet_write_datetime(s1, 2, 4, &born, date);
+  worksheet_write_number(s1, 2, 5, 5, nullptr);
+  worksheet_write_number(s1, 2, 6, 4.5, nullptr);
+  worksheet_write_boolean(s1, 2, 7, 1, nullptr);
+  worksheet_write_formula_num(s1, 2, 8, "=2+3", nullptr, 5);
+  worksheet_write_string(s1, 2, 48, "Да", nullptr);      // AW: inside
+  worksheet_write_string(s1, 2, 49, "лишнее", nullptr);  // AX: outside
+  worksheet_write_string(s1, 3, 2, "без фамилии", nullptr);
+  worksheet_write_string(s1, 4, 1, "Петров", nullptr);
+  worksheet_write_string(s1, 42, 1, "Сидоров", nullptr);  // row 43: outside
+
+  worksheet_write_string(s2, 2, 1, "Иванов", nullptr);
+  worksheet_write_string(s2, 2, 36, "+", nullptr);  // AK: inside
+  worksheet_write_string(s2, 2, 37, "+", nullptr);  // AL: outside
+
+  worksheet_write_number(s3, 16, 2, 3, nullptr);      // C17
+  worksheet_write_number(s3, 25, 3, -2, nullptr);     // D26
+  worksheet_write_number(s3, 17, 2, 2.5, nullptr);    // C18: fraction gives 0
+  worksheet_write_string(s3, 16, 3, "abc", nullptr);  // D17: text gives 0
+  worksheet_write_string(s3, 25, 7, "H26", nullptr);
+  worksheet_write_string(s3, 26, 0, "A27", nullptr);  // row 27: outside
+  EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  return file;
+}
+
+TEST(ImportWorkbook, ReadsTheRectanglesAsText) {
+  TempDir dir;
+  Workbook state;
+  ImportWorkbook(state, WriteClassBook(dir / "11 класс.v2.xlsx"));
+
+  const auto& s1 = state.tables[0];
+  EXPECT_EQ(s1[2][1], "Иванов");
+  EXPECT_EQ(s1[2][2], "  Анна ");
+  EXPECT_EQ(s1[2][4], "05.03.2004");
+  EXPECT_EQ(s1[2][5], "5");
+  EXPECT_EQ(s1[2][6], "4,5");
+  EXPECT_EQ(s1[2][7], "ИСТИНА");
+  EXPECT_EQ(s1[2][8], "5");
+  EXPECT_EQ(s1[2][48], "Да");
+  EXPECT_EQ(s1[2][49], "");
+  EXPECT_EQ(s1[42][1], "");
+  EXPECT_EQ(s1[1][5], "Математика");
+  EXPECT_EQ(state.tables[1][2][36], "+");
+  EXPECT_EQ(state.tables[1][2][37], "");
+  EXPECT_EQ(state.tables[2][25][7], "H26");
+  EXPECT_EQ(state.tables[2][26][0], "");
+
+  EXPECT_EQ(state.attcount, 2);  // Иванов and Петров; not rows 1-2, not a row without surname
+  Delta expected{};
+  expected[0][0] = 3;
+  expected[1][9] = -2;
+  EXPECT_EQ(state.delta, expected);
+  EXPECT_EQ(state.Fname, "11 класс.v2");
+}
+
+TEST(ImportWorkbook, TwoWritersReadIdentically) {
+  TempDir dir;
+  Workbook shared, inline_strings;
+  ImportWorkbook(shared, WriteClassBook(dir / "shared.xlsx"));
+
+  // The same cells written by hand: inline strings, one of them in rich-text runs, a date
+  // through a built-in date format, a formula with a cached value, references left out.
+  const std::string styles =
+      "<styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+      "</styleSheet>";
+  auto is = [](const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + text +
+           "</t></is></c>";
+  };
+  const std::string sheet1 =
+      "<row r=\"1\">" + is("B1", "Фамилия") + "</row><row r=\"2\">" + is("B2", "заголовок") +
+      is("F2", "Математика") + "</row><row r=\"3\">" +
+      "<c r=\"B3\" t=\"inlineStr\"><is><r><t>Ива</t></r><r><rPr><b/></rPr><t>нов</t></r>"
+      "<rPh><t>x</t></rPh></is></c>" +
+      is("C3", "  Анна ") + "<c r=\"E3\" s=\"1\"><v>38051</v></c><c><v>5</v></c><c><v>4.5</v></c>" +
+      "<c t=\"b\"><v>1</v></c><c><f>2+3</f><v>5</v></c>" + is("AW3", "Да") + is("AX3", "лишнее") +
+      "</row><row>" + is("C4", "без фамилии") + "</row><row>" + is("B5", "Петров") + "</row>" +
+      "<row r=\"43\">" + is("B43", "Сидоров") + "</row>";
+  const std::string sheet2 =
+      "<row r=\"3\">" + is("B3", "Иванов") + is("AK3", "+") + is("AL3", "+") + "</row>";
+  const std::string sheet3 = "<row r=\"17\"><c r=\"C17\"><v>3</v></c>" + is("D17", "abc") +
+                             "</row><row r=\"18\"><c r=\"C18\"><v>2.5</v></c></row>" +
+                             "<row r=\"26\"><c r=\"D26\"><v>-2</v></c>" + is("H26", "H26") +
+                             "</row><row r=\"27\">" + is("A27", "A27") + "</row>";
+  WriteZip(dir / "inline.xlsx", WorkbookParts({sheet1, sheet2, sheet3}, {}, styles));
+  ImportWorkbook(inline_strings, dir / "inline.xlsx");
+
+  EXPECT_EQ(inline_strings.tables, shared.tables);
+  EXPECT_EQ(inline_strings.attcount, shared.attcount);
+  EXPECT_EQ(inline_strings.delta, shared.delta);
+}
+
+TEST(ImportWorkbook, SecondImportLeavesNothingOfTheFirst) {
+  TempDir dir;
+  Workbook state;
+  ImportWorkbook(state, WriteClassBook(dir / "first.xlsx"));
+  WriteZip(
+      dir / "second.xlsx",
+      WorkbookParts(
+          {"<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>Орлов</t></is></c></row>", "", ""}));
+  ImportWorkbook(state, dir / "second.xlsx");
+
+  Workbook expected;
+  expected.tables[0][2][1] = "Орлов";
+  EXPECT_EQ(state.tables, expected.tables);
+  EXPECT_EQ(state.attcount, 1);
+  EXPECT_EQ(state.delta, Delta{});
+  EXPECT_EQ(state.Fname, "second");
+}
+
+TEST(ImportWorkbook, ReportsEveryCell) {
+  TempDir dir;
+  Workbook state;
+  int calls = 0, last = 0;
+  ImportWorkbook(state, WriteClassBook(dir / "book.xlsx"), [&](int done, int total) {
+    EXPECT_EQ(done, last + 1);
+    EXPECT_EQ(total, kImportCells);
+    last = done;
+    ++calls;
+  });
+  EXPECT_EQ(calls, 3820);
+  EXPECT_EQ(last, 3820);
+}
+
+TEST(ImportWorkbook, FormattedCells) {
+  TempDir dir;
+  // 1904 date system; a custom date format; a number format that only looks like one.
+  std::vector<ZipEntry> parts = WorkbookParts(
+      {"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>36589</v></c><c r=\"B1\" s=\"2\"><v>0.5</v></c>"
+       "<c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"D1\" t=\"str\"><f>A2</f><v>a_x000D_b</v></c>"
+       "<c r=\"E1\"><f>1/0</f></c><c r=\"F1\" t=\"b\"><v>0</v></c></row>",
+       "", ""},
+      {},
+      "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"[$-419]d\\ mmmm\\ yyyy\"/>"
+      "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot; дня&quot;\"/></numFmts>"
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf "
+      "numFmtId=\"165\"/></cellXfs></styleSheet>");
+  for (ZipEntry& e : parts) {
+    // Part names are compared without regard to case.
+    if (e.name == "xl/worksheets/sheet1.xml") e.name = "xl/Worksheets/Sheet1.XML";
+    if (e.name == "xl/workbook.xml")
+      e.data.replace(e.data.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
+    // The styles part named by a second relationship (written relative this time) is the same
+    // part: read once, not refused.
+    if (e.name == "xl/_rels/workbook.xml.rels")
+      e.data.replace(e.data.find("</Relationships>"), 0,
+                     "<Relationship Id=\"rIdU\" Type=\"http://schemas.openxmlformats.org/"
+                     "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>");
+  }
+  WriteZip(dir / "f.xlsx", parts);
+  Workbook state;
+  ImportWorkbook(state, dir / "f.xlsx");
+  const auto& row = state.tables[0][0];
+  EXPECT_EQ(row[0], "05.03.2004");
+  EXPECT_EQ(row[1], "0,5");
+  EXPECT_EQ(row[2], "#DIV/0!");
+  EXPECT_EQ(row[3], "a\rb");
+  EXPECT_EQ(row[4], "");
+  EXPECT_EQ(row[5], "ЛОЖЬ");
+}
+
+TEST(ImportWorkbook, PrefixedNamesAndChartSheets) {
+  TempDir dir;
+  std::vector<ZipEntry> parts = WorkbookParts({"", "", "", ""});
+  for (ZipEntry& e : parts) {
+    // Sheet 1 written with a namespace prefix on every element.
+    if (e.name == "xl/worksheets/sheet1.xml")
+      e.data =
+          "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+          "<x:sheetData><x:row r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:t>Орлов</x:t>"
+          "</x:is></x:c></x:row></x:sheetData></x:worksheet>";
+    // The second entry of the workbook is a chart sheet: it does not count as a sheet.
+    if (e.name == "xl/_rels/workbook.xml.rels") {
+      const std::string worksheet = "relationships/worksheet\" Target=\"worksheets/sheet2.xml";
+      e.data.replace(e.data.find(worksheet), worksheet.size(),
+                     "relationships/chartsheet\" Target=\"worksheets/sheet2.xml");
+    }
+    if (e.name == "xl/worksheets/sheet3.xml")
+      e.data.replace(e.data.find("<sheetData>"), 11,
+                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>");
+  }
+  WriteZip(dir / "p.xlsx", parts);
+  Workbook state;
+  ImportWorkbook(state, dir / "p.xlsx");
+  EXPECT_EQ(state.tables[0][2][1], "Орлов");
+  EXPECT_EQ(state.tables[1][0][0], "2");  // the third entry is the second sheet
+  EXPECT_EQ(state.attcount, 1);
+
+  // A worksheet part that holds no worksheet is an error, not an empty sheet.
+  for (ZipEntry& e : parts)
+    if (e.name == "xl/worksheets/sheet1.xml") e.data = "<chartsheet/>";
+  WriteZip(dir / "q.xlsx", parts);
+  try {
+    ImportWorkbook(state, dir / "q.xlsx");
+    FAIL() << "no error";
+  } catch (const EWorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find("лист 1 не является таблицей"), std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(WorkbookBaseName, DropsFolderAndLastExtension) {
+  EXPECT_EQ(WorkbookBaseName("/home/school/11a.xlsx"), "11a");
+  EXPECT_EQ(WorkbookBaseName("d/11.a.xlsx"), "11.a");
+  EXPECT_EQ(WorkbookBaseName("noext"), "noext");
+}
+
+// Bad input is refused with a message naming the file and what is wrong, and the state keeps
+// the previous workbook untouched.
+TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
+  TempDir dir;
+  Workbook state;
+  ImportWorkbook(state, WriteClassBook(dir / "good.xlsx"));
+  const Workbook before = state;
+  const std::string good = testing::ReadFile(dir / "good.xlsx");
+
+  auto sheet_cells = [](const std::string& cells) { return "<row r=\"3\">" + cells + "</row>"; };
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty.xlsx", [](auto& f) { testing::WriteFile(f, ""); },
+       "не является книгой Excel (.xlsx)"},
+      {"text.xlsx", [](auto& f) { testing::WriteFile(f, "Фамилия;Имя\nИванов;Иван\n"); },
+       "не является книгой Excel (.xlsx)"},
+      {"truncated.xlsx", [&](auto& f) { testing::WriteFile(f, good.substr(0, good.size() / 2)); },
+       "повреждён"},
+      {"zip.xlsx",
+       [](auto& f) {
+         WriteZip(f, {{"readme.txt", "hello"}});
+       },
+       "не является книгой Excel"},
+      {"two-sheets.xlsx",
+       [](auto& f) {
+         WriteZip(f, WorkbookParts({"", ""}));
+       },
+       "нет третьего листа"},
+      {"huge.xlsx",
+       [](auto& f) {
+         auto parts = WorkbookParts({"", "", ""});
+         parts.push_back({"xl/media/big.bin", std::string((64u << 20) + 1, 'a')});
+         // Point sheet 1 at the oversized entry.
+         for (auto& p : parts)
+           if (p.name == "xl/_rels/workbook.xml.rels")
+             p.data.replace(p.data.find("worksheets/sheet1.xml"), 21, "media/big.bin");
+         WriteZip(f, parts);
+       },
+       "64 МиБ"},
+      {"bomb.xlsx",
+       [&](auto& f) {
+         WriteZip(f, WorkbookParts({sheet_cells(std::string(8u << 20, ' ')), "", ""}));
+       },
+       "200 раз"},
+      {"broken.xlsx",
+       [](auto& f) {
+         WriteZip(f, WorkbookParts({"", "<row><c r=\"A1\"><v>1</row>", ""}));
+       },
+       "xl/worksheets/sheet2.xml"},
+      {"sst.xlsx",
+       [&](auto& f) {
+         WriteZip(f, WorkbookParts({sheet_cells("<c r=\"B3\" t=\"s\"><v>7</v></c>"), "", ""},
+                                   {"<t>a</t>"}));
+       },
+       "ячейка B3: ссылка на несуществующую общую строку «7»"},
+      {"ref.xlsx",
+       [&](auto& f) {
+         WriteZip(f, WorkbookParts({sheet_cells("<c r=\"3B\"><v>1</v></c>"), "", ""}));
+       },
+       "неверная ссылка на ячейку «3B»"},
+      {"two-styles.xlsx",
+       [](auto& f) {
+         auto parts = WorkbookParts({"", "", ""}, {}, "<styleSheet/>");
+         parts.push_back({"xl/styles2.xml", "<styleSheet/>"});
+         for (auto& p : parts)
+           if (p.name == "xl/_rels/workbook.xml.rels")
+             p.data.replace(p.data.find("</Relationships>"), 0,
+                            "<Relationship Id=\"rIdU\" Type=\"http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/relationships/styles\" Target=\"styles2.xml\"/>");
+         WriteZip(f, parts);
+       },
+       "больше одной части стилей"},
+      {"long-string.xlsx",
+       [&](auto& f) {
+         // One shared string of 1 MiB, named 65 times by the same cell: a small file, but 65 MiB
+         // of text to copy.
+         std::string cells;
+         for (int i = 0; i < 65; ++i) cells += "<c r=\"B3\" t=\"s\"><v>0</v></c>";
+         auto parts = WorkbookParts({sheet_cells(cells), "", ""},
+                                    {"<t>" + std::string(1u << 20, 'a') + "</t>"});
+         for (auto& p : parts) p.stored = true;  // not a bomb: the references are many
+         WriteZip(f, parts);
+       },
+       "ячейка B3: в ячейках листа больше 64 МиБ текста"},
+      {"strings.xlsx",
+       [](auto& f) {
+         auto parts = WorkbookParts({"", "", ""}, std::vector<std::string>(1'000'001, "<t>x</t>"));
+         for (auto& p : parts) p.stored = true;
+         WriteZip(f, parts);
+       },
+       "больше миллиона общих строк"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir / c.name;
+    c.make(file);
+    try {
+      ImportWorkbook(state, file);
+      ADD_FAILURE() << "accepted";
+    } catch (const EWorkbookError& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(state.tables, before.tables);
+    EXPECT_EQ(state.attcount, before.attcount);
+    EXPECT_EQ(state.delta, before.delta);
+    EXPECT_EQ(state.Fname, before.Fname);
+  }
+  EXPECT_THROW(ImportWorkbook(state, ""), EWorkbookError);
+  EXPECT_THROW(ImportWorkbook(state, dir / "missing.xlsx"), EWorkbookError);
+  EXPECT_EQ(state.Fname, before.Fname);
+}
+
+}  // namespace
+}  // namespace certfill
