@@ -56,7 +56,8 @@ void PrintJson(const AppState& state) {
                     ",\"attcount\":" + std::to_string(state.attcount) + ",\"delta\":[";
   for (int i = 0; i < 2; ++i) {
     out += i ? ",[" : "[";
-    for (int k = 0; k < kCorrections; ++k) out += (k ? "," : "") + std::to_string(state.delta[i][k]);
+    for (int k = 0; k < kCorrections; ++k)
+      out += (k ? "," : "") + std::to_string(state.delta[i][k]);
     out += "]";
   }
   out += "],\"sheets\":[";
@@ -138,9 +139,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
   const auto paths = OutputFiles(out, state.Fname);
-  int written = 0;  // files complete: all their pages drawn
   SaveProgress progress = [&](int file, int done, int total) {
-    if (done == total) written = file + 1;
     if (terminal)
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
@@ -149,14 +148,13 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
-    // The page count of the failing file may be complete when its writing failed.
-    if (dynamic_cast<const ESaveError*>(&e)) --written;
-    if (written > 0) {
-      std::cerr << "certfill: записаны только";
-      for (int i = 0; i < written; ++i) std::cerr << (i ? ", " : " ") << paths[i].string();
-      std::cerr << "; остальные файлы не созданы.\n";
+    // A file that cannot be written says so itself; no file of the set was replaced.
+    const bool cannot_write = dynamic_cast<const ESaveError*>(&e) != nullptr;
+    if (!cannot_write) {
+      const std::string note = EarlierSetNote(out, state.Fname);
+      if (!note.empty()) std::cerr << "certfill: " << note << "\n";
     }
-    return dynamic_cast<const ESaveError*>(&e) ? kCannotWrite : kBadInput;
+    return cannot_write ? kCannotWrite : kBadInput;
   }
   if (terminal) std::cerr << "\r\x1b[K";
   for (const auto& file : paths) std::cout << file.string() << "\n";
