@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/batch.h"
 #include "app/pages/manufacturers.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
+#include "pdf/atomic_file.h"
+#include "pdf/font/font_source.h"
 
 namespace certfill {
 namespace {
@@ -144,7 +148,8 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
   try {
-    SaveCertificates(state, out, progress);
+    pdf::FontSource fonts;
+    SaveCertificates(state, out, progress, &fonts);
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
@@ -159,6 +164,49 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   if (terminal) std::cerr << "\r\x1b[K";
   for (const auto& file : paths) std::cout << file.string() << "\n";
   return kOk;
+}
+
+// Several workbooks: a line per workbook with its files or its message, in the order given;
+// progress (workbooks done of the total) on a terminal.
+int FillMany(const std::vector<std::string>& books, const std::string& maker,
+             const std::string& out, unsigned jobs) {
+  int row = 0;
+  try {
+    row = FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  const bool terminal = isatty(STDERR_FILENO);
+  std::vector<std::filesystem::path> paths(books.begin(), books.end());
+  std::vector<BatchResult> results;
+  try {
+    pdf::FontSource fonts;
+    results = FillWorkbooks(
+        paths, row, out.empty() ? std::nullopt : std::optional<std::filesystem::path>(out), jobs,
+        fonts, [&](int done, int total) {
+          if (terminal)
+            std::cerr << "\rкниг готово: " << done << " из " << total << "\x1b[K" << std::flush;
+        });
+  } catch (const std::exception& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  if (terminal) std::cerr << "\r\x1b[K";
+  int failed = 0;
+  for (const BatchResult& r : results) {
+    if (r.error.empty()) {
+      std::cout << r.book.string() << ": записаны";
+      for (const auto& file : r.files) std::cout << " " << file.string();
+      std::cout << "\n";
+    } else {
+      ++failed;
+      std::cout << r.book.string() << ": ошибка: " << r.error << "\n";
+    }
+  }
+  std::cout << "Книг: " << results.size() << ", заполнено: " << results.size() - failed
+            << ", с ошибками: " << failed << "\n";
+  return failed ? kBadInput : kOk;
 }
 
 int Template(const std::string& out, bool example) {
@@ -185,8 +233,12 @@ int Run(int argc, char** argv) {
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
   std::string maker, out_dir;
-  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF");
-  fill->add_option("BOOK", book, "Книга .xlsx")->required();
+  std::vector<std::string> books;
+  unsigned jobs = 0;
+  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF на книгу");
+  fill->add_option("BOOK", books, "Книги .xlsx")->required();
+  fill->add_option("--jobs", jobs, "Сколько книг заполнять одновременно (по умолчанию — по ядрам)")
+      ->check(CLI::Range(1u, 1024u));
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
 
@@ -204,7 +256,12 @@ int Run(int argc, char** argv) {
   }
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
-  if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
+  if (app.got_subcommand("fill")) {
+    // Ctrl+C or a SIGTERM leaves no temporary file and the earlier files as they were.
+    pdf::RemoveTemporaryFilesOnInterrupt();
+    if (books.size() > 1) return FillMany(books, maker, out_dir, jobs);
+    return Fill(books.front(), maker, out_dir);
+  }
   return Template(out, example);
 }
 
