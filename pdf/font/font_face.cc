@@ -272,7 +272,19 @@ int ScaledFont::TextWidth(std::string_view utf8) const {
   // advances are kept per size.
   int width = 0;
   for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t c = NextCodePoint(utf8, pos);
+    // ASCII and two-byte characters (Cyrillic) decoded here, the rest by NextCodePoint.
+    const auto lead = static_cast<unsigned char>(utf8[pos]);
+    char32_t c;
+    if (lead < 0x80) {
+      c = lead;
+      ++pos;
+    } else if (lead >= 0xC2 && lead < 0xE0 && pos + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+      c = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+      pos += 2;
+    } else {
+      c = NextCodePoint(utf8, pos);
+    }
     if (c < FontFace::kCachedChars) {
       int32_t advance = advances_[c].load(std::memory_order_relaxed);
       if (advance < 0) {

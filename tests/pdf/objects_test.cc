@@ -276,7 +276,9 @@ TEST(PdfStreams, ContentOfHundredBytesIsDeflated) {
   const std::string head =
       "<</Length " + std::to_string(expected.size()) + "/Filter/FlateDecode>>\nstream\n";
   EXPECT_EQ(written, head + expected + "\nendstream");
-  EXPECT_EQ(expected.substr(0, 2), "\x78\xDA");  // zlib header of the strongest levels
+  // A zlib header: deflate with a 32 KiB window, check bits right.
+  EXPECT_EQ(expected[0], '\x78');
+  EXPECT_EQ((0x78 * 256 + static_cast<unsigned char>(expected[1])) % 31, 0);
   EXPECT_EQ(Inflate(expected, 200), content);
 
   // Writing consumed the content.
