@@ -18,8 +18,10 @@ QString FromPath(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> QtDialogs::OpenWorkbook(QWidget* parent) {
-  QString file = QFileDialog::getOpenFileName(parent, QString(), last_folder_,
-                                              QStringLiteral("Форма с данными (*.xlsx)"));
+  QString file =
+      QFileDialog::getOpenFileName(parent, QString(), last_folder_,
+                                   QStringLiteral("Форма с данными (*.xlsx *.ods *.xls);;"
+                                                  "Все файлы (*)"));
   if (file.isEmpty()) return std::nullopt;
   last_folder_ = QFileInfo(file).absolutePath();
   return ToPath(file);
