@@ -2,6 +2,7 @@
 
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
+#include "app/pages/page_items.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/printable.h"
 #include "app/pages/qr_payload.h"
@@ -55,12 +56,12 @@ struct Measure {
   void TextOut(int, int, const std::string&) {}
 };
 
-// The top of the last line `text` would take in a box at (x, y) of `width`.
-int LastLineTop(PageSurface& page, int x, int y, int width, int fs, const std::string& text) {
+// The top of the last line `text` would take in `box`.
+int LastLineTop(PageSurface& page, const ItemBox& box, const std::string& text) {
   Measure measure{page};
-  int end = y;
+  int end = box.y;
   CellExtent extent;
-  MultiCell(measure, end, x, y, width, fs, text, alLeft, &extent);
+  MultiCell(measure, end, box.x, box.y, box.width, box.points, text, box.align, &extent);
   return extent.last_top;
 }
 
@@ -97,11 +98,12 @@ class ItemWriter {
 
   // Draws `text` into its box and warns when it runs wider than the box or takes more than
   // `max_lines` lines. `cells` are the cells the text comes from, the first one is named.
-  void Item(int x, int y, int width, int fs, const std::string& text, int alg,
-            std::initializer_list<Place> cells, int max_lines) {
-    for (const Place& p : cells) CheckCharacters(p, fs);
+  void Item(const ItemBox& box, const std::string& text, std::initializer_list<Place> cells,
+            int max_lines) {
+    for (const Place& p : cells) CheckCharacters(p, box.points);
+    const int width = box.width;
     CellExtent extent;
-    MultiCell(page_, lposy_, x, y, width, fs, text, alg, &extent);
+    MultiCell(page_, lposy_, box.x, box.y, width, box.points, text, box.align, &extent);
     if (!report_.collecting() || cells.size() == 0) return;
     const Place p = *cells.begin();
     if (extent.widest > width)
@@ -111,9 +113,9 @@ class ItemWriter {
                           " мм и заходит за её край — сократите его");
     else if (max_lines > 0 && extent.lines > max_lines)
       report_.Warning(p.sheet, p.row, p.column,
-                      "текст " + Quote(text) + " не помещается в свою графу на бланке: " +
-                          std::to_string(extent.lines) + " строк(и) вместо " +
-                          std::to_string(max_lines) + " — сократите его");
+                      "текст " + Quote(text) +
+                          " не помещается в свою графу на бланке: " + std::to_string(extent.lines) +
+                          " строк(и) вместо " + std::to_string(max_lines) + " — сократите его");
   }
 
  private:
@@ -179,29 +181,27 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
     PageSurface& page = doc.AddPage();
     ItemWriter items(page, state.lposy, t, report);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
-    items.Item(l.px[1], l.py[1], 1100, 52, pupil[kSurname], alCenter, {on_1(kSurname)}, 1);
-    items.Item(l.px[2], l.py[2], 1100, 52, pupil[kName] + " " + pupil[kPatronymic], alCenter,
+    items.Item(TitulBox(l, 1), pupil[kSurname], {on_1(kSurname)}, 1);
+    items.Item(TitulBox(l, 2), pupil[kName] + " " + pupil[kPatronymic],
                {on_1(kName), on_1(kPatronymic)}, 1);
-    items.Item(l.px[3], l.py[3], l.pw3, 29, setting(kNarrowText), alLeft,
-               {s3cell(kNarrowText.row, kNarrowText.column)}, 1);
-    items.Item(l.px[4], l.py[4], 900, 29, Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow),
-               alCenter, {s3cell(kIssuerFirstRow, kIssuerColumn)},
-               kIssuerLastRow - kIssuerFirstRow + 1);
+    items.Item(TitulBox(l, 3), setting(kNarrowText), {s3cell(kNarrowText.row, kNarrowText.column)},
+               1);
+    items.Item(TitulBox(l, 4), Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow),
+               {s3cell(kIssuerFirstRow, kIssuerColumn)}, kIssuerLastRow - kIssuerFirstRow + 1);
     for (int r = kIssuerFirstRow + 1; r <= kIssuerLastRow; ++r)
       items.CheckCharacters(s3cell(r, kIssuerColumn), 29);
-    if (!setting(kSignerSlash).empty()) items.Item(l.px[5], l.py[5], 50, 29, "/", alLeft, {}, 0);
-    items.Item(l.px[6], l.py[6], 720, 29, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
-               alRight, {s3cell(kSignerFirstRow, kSignerColumn)},
-               kSignerLastRow - kSignerFirstRow + 1);
+    if (!setting(kSignerSlash).empty()) items.Item(TitulBox(l, 5), "/", {}, 0);
+    items.Item(TitulBox(l, 6), Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
+               {s3cell(kSignerFirstRow, kSignerColumn)}, kSignerLastRow - kSignerFirstRow + 1);
     for (int r = kSignerFirstRow + 1; r <= kSignerLastRow; ++r)
       items.CheckCharacters(s3cell(r, kSignerColumn), 29);
-    items.Item(l.px[7], l.py[7], 500, 29, outdate(t, report), alCenter,
-               {s3cell(kIssueDay.row, kIssueDay.column),
-                s3cell(kIssueMonth.row, kIssueMonth.column)},
-               1);
+    items.Item(
+        TitulBox(l, 7), outdate(t, report),
+        {s3cell(kIssueDay.row, kIssueDay.column), s3cell(kIssueMonth.row, kIssueMonth.column)}, 1);
     // The QR code, 20 mm square. It is drawn even when the data did not fit a symbol (the
     // previous symbol stays), and the error stops the file after the drawing.
-    const pdf::TRect AR{l.px[8], l.py[8], l.px[8] + 200, l.py[8] + 200};
+    const ItemBox qr = TitulBox(l, kTitulQrItem);
+    const pdf::TRect AR{qr.x, qr.y, qr.x + qr.width, qr.y + qr.width};
     bool too_long = false;
     FQRCode.BeginUpdate();
     FQRCode.SetData(pdf::Utf8ToUtf16(QrPayload(t, y)));
@@ -228,8 +228,7 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
                          " получается слишком плотным: на 20 мм его трудно будет прочитать — "
                          "сократите текст этой ячейки " +
                          Quote(longest_text));
-    if (IsDuplicate(pupil[kDuplicate]))
-      items.Item(l.px[9], l.py[9], 360, 29, "ДУБЛИКАТ", alLeft, {}, 0);
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(TitulBox(l, 9), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
@@ -257,10 +256,9 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
               std::to_string(y + 1) +
               " листа 1 фамилии нет: имени, даты рождения и номера бланка взять неоткуда. "
               "Впишите ученика в ту же строку листа 1 или уберите его с листа 2");
-    items.Item(l.px[1], l.py[1], 1250, 29, pupil[kNumber], alCenter, {on_1(kNumber)}, 1);
-    items.Item(l.px[2], l.py[2], 1250, 52, subjects[kSurname], alCenter,
-               {Place{kListSheet, y, kSurname}}, 1);
-    items.Item(l.px[3], l.py[3], 1250, 52, pupil[kName] + " " + pupil[kPatronymic], alCenter,
+    items.Item(Blank1Box(l, 1), pupil[kNumber], {on_1(kNumber)}, 1);
+    items.Item(Blank1Box(l, 2), subjects[kSurname], {Place{kListSheet, y, kSurname}}, 1);
+    items.Item(Blank1Box(l, 3), pupil[kName] + " " + pupil[kPatronymic],
                {on_1(kName), on_1(kPatronymic)}, 1);
     std::string born;
     try {
@@ -274,39 +272,37 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
                 " (ученик " + Quote(subjects[kSurname]) +
                 "). Впишите дату рождения в виде ДД.ММ.ГГГГ");
     }
-    items.Item(l.px[4], l.py[4], 1250, 29, born, alCenter, {on_1(kBirthDate)}, 1);
-    items.Item(l.px[5], l.py[5], 1250, 29, outdate(t, report), alCenter,
-               {s3cell(kIssueDay.row, kIssueDay.column),
-                s3cell(kIssueMonth.row, kIssueMonth.column)},
-               1);
-    if (!s3[kSignerSlash.row][kSignerSlash.column].empty())
-      items.Item(l.px[6], l.py[6], 50, 29, "/", alLeft, {}, 0);
-    items.Item(l.px[7], l.py[7], 1050, 29,
-               Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow), alRight,
+    items.Item(Blank1Box(l, 4), born, {on_1(kBirthDate)}, 1);
+    items.Item(
+        Blank1Box(l, 5), outdate(t, report),
+        {s3cell(kIssueDay.row, kIssueDay.column), s3cell(kIssueMonth.row, kIssueMonth.column)}, 1);
+    if (!s3[kSignerSlash.row][kSignerSlash.column].empty()) items.Item(Blank1Box(l, 6), "/", {}, 0);
+    items.Item(Blank1Box(l, 7), Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
                {s3cell(kSignerFirstRow, kSignerColumn)}, kSignerLastRow - kSignerFirstRow + 1);
     for (int r = kSignerFirstRow + 1; r <= kSignerLastRow; ++r)
       items.CheckCharacters(s3cell(r, kSignerColumn), 29);
 
     // The pupil's subjects, one under another, above the date of issue: an entry fits when its
     // last line starts above py5 - 160.
-    const int px8 = l.px[8], py5 = l.py[5];
-    state.lposy = l.py[8];
+    const ItemBox list = Blank1Box(l, kBlank1ListItem);
+    const int py5 = l.py[5];
+    state.lposy = list.y;
     std::vector<std::string> left_out;
     for (int x = kFirstListed; x <= kLastListed; ++x) {
       const std::string& heading = t[kListSheet][kHeadingRow][x];
       if (heading.empty() || subjects[x].empty()) continue;
-      if (left_out.empty() && LastLineTop(page, px8, state.lposy, l.pw1, 29, heading) < py5 - 160)
-        items.Item(px8, state.lposy, l.pw1, 29, heading, alLeft,
-                   {Place{kListSheet, kHeadingRow, x}}, 0);
+      ItemBox entry = list;
+      entry.y = state.lposy;
+      if (left_out.empty() && LastLineTop(page, entry, heading) < py5 - 160)
+        items.Item(entry, heading, {Place{kListSheet, kHeadingRow, x}}, 0);
       else
         left_out.push_back(heading);
     }
     if (!left_out.empty()) Overflow(report, 1, kListSheet, y, left_out);
 
     // The free part of the list is crossed out with a Z.
-    CrossOut(page, px8 + 50, px8 + l.pw1 - 50, state.lposy + 20, py5 - 130, kBlank1Room);
-    if (IsDuplicate(pupil[kDuplicate]))
-      items.Item(l.px[9], l.py[9], 360, 29, "ДУБЛИКАТ", alLeft, {}, 0);
+    CrossOut(page, list.x + 50, list.x + list.width - 50, state.lposy + 20, py5 - 130, kBlank1Room);
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(Blank1Box(l, 9), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
@@ -323,20 +319,25 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
     PageSurface& page = doc.AddPage();
     int& lposy = state.lposy;
     ItemWriter items(page, lposy, t, report);
-    // The column being filled: subject and mark left edges and widths, its bottom.
+    // The column being filled: its subject and mark boxes (their tops move down the list) and
+    // its bottom.
     struct Column {
-      int subject_x, mark_x, subject_width, mark_width, bottom;
+      ItemBox subject, mark;
+      int bottom;
     };
-    const Column first{l.px1, l.px2, l.pw1, l.pw2, l.py5};
-    const Column second{l.px3, l.px4, l.pw3, l.pw4, l.py7};
+    const Column first{Blank2Box(l, kSubjects1), Blank2Box(l, kMarks1), l.py5};
+    const Column second{Blank2Box(l, kSubjects2), Blank2Box(l, kMarks2), l.py7};
     Column col = first;
-    lposy = l.py1;
+    lposy = col.subject.y;
     bool p1empty = false;  // column 1 is full, the list goes on in column 2
+    auto at = [&](ItemBox box) {
+      box.y = lposy;
+      return box;
+    };
     // Where an entry starting at lposy would have its last line: it fits above bottom - 60.
     auto fits = [&](const std::string& subject, const std::string& mark) {
-      const int last = std::max(
-          LastLineTop(page, col.subject_x, lposy, col.subject_width, 29, subject),
-          LastLineTop(page, col.mark_x, lposy, col.mark_width, 29, mark));
+      const int last = std::max(LastLineTop(page, at(col.subject), subject),
+                                LastLineTop(page, at(col.mark), mark));
       return last < col.bottom - 60;
     };
     std::vector<std::string> left_out;
@@ -349,18 +350,17 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
       if (left_out.empty() && !room && !p1empty) {
         p1empty = true;
         col = second;
-        lposy = l.py3;
+        lposy = col.subject.y;
         room = fits(subject, mark);
       }
       if (!room) {
         left_out.push_back(subject);
         continue;
       }
-      const int py = lposy;
-      items.Item(col.subject_x, py, col.subject_width, 29, subject, alLeft,
-                 {Place{kMarksSheet, kHeadingRow, x}}, 0);
+      const ItemBox mark_box = at(col.mark);
+      items.Item(at(col.subject), subject, {Place{kMarksSheet, kHeadingRow, x}}, 0);
       const int npy = lposy;
-      items.Item(col.mark_x, py, col.mark_width, 29, mark, alLeft, {Place{kMarksSheet, y, x}}, 0);
+      items.Item(mark_box, mark, {Place{kMarksSheet, y, x}}, 0);
       lposy = npy;
     }
     if (!left_out.empty()) Overflow(report, 2, kMarksSheet, y, left_out);
@@ -374,7 +374,7 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
       CrossOut(page, L2, R2, lposy + 20, B2, kBlank2Room);
     }
     if (IsDuplicate(pupil[kDuplicate]))
-      items.Item(l.px9, l.py9, 360, 29, "ДУБЛИКАТ", alLeft, {}, 0);
+      items.Item(Blank2Box(l, kBlank2Duplicate), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
