@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/check.h"
 #include "app/pages/manufacturers.h"
 #include "app/pages/state.h"
 #include "app/save.h"
@@ -27,6 +28,39 @@ fs::path SetKey(const fs::path& folder, const fs::path& book) {
   fs::path dir = fs::weakly_canonical(folder, ec);
   if (ec) dir = fs::absolute(folder, ec);
   return dir / WorkbookBaseName(book.string());
+}
+
+// Imports, checks and saves one workbook into `r`.
+void FillOne(const fs::path& book, int profile, const std::optional<fs::path>& out,
+             pdf::FontSource& fonts, unsigned save_threads, BatchResult& r) {
+  try {
+    AppState state;
+    ImportWorkbook(state, book);
+    SelectProfile(state.posarray, profile);
+    // Everything the save would stop at, at once, before a file is touched.
+    const std::vector<Finding> findings = CheckWorkbook(state, profile, &fonts);
+    std::string errors;
+    for (const Finding& f : findings) {
+      if (f.level == Finding::kError)
+        errors += "\n  " + FindingLine(f);
+      else
+        r.warnings.push_back(FindingLine(f));
+    }
+    if (HasErrors(findings)) {
+      r.status = 1;
+      r.error = FindingsSummary(findings) + " Файлы не созданы." + errors;
+      return;
+    }
+    const fs::path folder = FolderFor(book, out);
+    SaveCertificates(state, folder, {}, &fonts, save_threads);
+    r.files = OutputFiles(folder, state.Fname);
+  } catch (const ESaveError& e) {
+    r.status = 3;
+    r.error = e.what();
+  } catch (const std::exception& e) {
+    r.status = 1;
+    r.error = e.what();
+  }
 }
 
 }  // namespace
@@ -58,22 +92,7 @@ std::vector<BatchResult> FillWorkbooks(const std::vector<fs::path>& books, int p
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < books.size();) {
       BatchResult& r = results[i];
-      if (r.error.empty()) {
-        try {
-          AppState state;
-          ImportWorkbook(state, books[i]);
-          SelectProfile(state.posarray, profile);
-          const fs::path folder = FolderFor(books[i], out);
-          SaveCertificates(state, folder, {}, &fonts, save_threads);
-          r.files = OutputFiles(folder, state.Fname);
-        } catch (const ESaveError& e) {
-          r.status = 3;
-          r.error = e.what();
-        } catch (const std::exception& e) {
-          r.status = 1;
-          r.error = e.what();
-        }
-      }
+      if (r.error.empty()) FillOne(books[i], profile, out, fonts, save_threads, r);
       std::lock_guard lock(mutex);
       ++done;
       if (progress) progress(done, total);

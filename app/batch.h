@@ -1,7 +1,8 @@
 // Several workbooks in one call: each workbook's three files are written as the save writes
 // them, into `out` (or the workbook's own folder), named after the workbook. The workbooks are
 // spread over `jobs` threads; one that fails (unreadable, bad data, files that cannot be
-// written) does not stop the others. One font source serves them all.
+// written) does not stop the others. Each is checked first, as a single fill is: errors stop
+// that workbook before a file is touched. One font source serves them all.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@ struct BatchResult {
   std::string error;                           // the message; empty when the files were written
   int status = 0;                              // 0 written, 1 bad input or data, 3 not written
   std::array<std::filesystem::path, 3> files;  // the files written
+  std::vector<std::string> warnings;           // of the workbook's check, one line each
 };
 
 // Called after each workbook with the number done and the total, under a lock, on any thread.

@@ -64,7 +64,7 @@ std::string WhyNotWritten(const fs::path& file) {
   throw ESaveError(note.empty() ? message : message + " " + note);
 }
 
-using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&);
+using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&, const Findings&);
 constexpr Builder kBuilders[] = {BuildTitul, BuildBlank1, BuildBlank2};
 
 // Titles list the pupils of sheet 1, both blank pages those of sheet 2.
@@ -87,7 +87,7 @@ std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder,
                                         pdf::FontSource& fonts, const PageProgress& progress) {
   const fs::path target = OutputFiles(folder, state.Fname)[file];
   PdfCertificateDocument doc(&fonts);
-  kBuilders[file](state, doc, progress);
+  kBuilders[file](state, doc, progress, Findings());
   try {
     auto out = std::make_unique<pdf::TAtomicFile>(target);
     doc.WriteTo(*out);
@@ -165,7 +165,12 @@ void SaveCertificates(AppState& state, const fs::path& folder, const SaveProgres
   RequireShortNames(OutputFiles(folder, state.Fname), state.Fname);
   // The three files measure and write with the same faces.
   std::optional<pdf::FontSource> own;
-  if (!fonts) fonts = &own.emplace();
+  try {
+    if (!fonts) fonts = &own.emplace();
+  } catch (const pdf::EFontNotFound&) {
+    fonts = nullptr;
+  }
+  RequirePageFace(fonts);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::array<std::unique_ptr<pdf::TAtomicFile>, 3> files;
   auto report = [&](int file) {
