@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/pages/calibration.h"
 #include "app/pages/manufacturers.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
@@ -56,7 +57,8 @@ void PrintJson(const AppState& state) {
                     ",\"attcount\":" + std::to_string(state.attcount) + ",\"delta\":[";
   for (int i = 0; i < 2; ++i) {
     out += i ? ",[" : "[";
-    for (int k = 0; k < kCorrections; ++k) out += (k ? "," : "") + std::to_string(state.delta[i][k]);
+    for (int k = 0; k < kCorrections; ++k)
+      out += (k ? "," : "") + std::to_string(state.delta[i][k]);
     out += "]";
   }
   out += "],\"sheets\":[";
@@ -174,6 +176,40 @@ int Template(const std::string& out, bool example) {
   return kOk;
 }
 
+// The calibration pages of a manufacturer, with the shifts and corrections of `book` if given.
+int Calibrate(const std::string& maker, const std::string& book, std::string out) {
+  int row = 0;
+  try {
+    row = FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  AppState state;
+  if (!book.empty()) {
+    try {
+      ImportWorkbook(state, book);
+    } catch (const EWorkbookError& e) {
+      std::cerr << "certfill: " << e.what() << "\n";
+      return kBadInput;
+    }
+  }
+  if (out.empty()) out = book.empty() ? "." : std::filesystem::path(book).parent_path().string();
+  if (out.empty()) out = ".";
+  try {
+    const auto files =
+        WriteCalibration(CalibrationState(row, book.empty() ? nullptr : &state), row, out);
+    for (const auto& file : files) std::cout << file.string() << "\n";
+  } catch (const ECalibrationWrite& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kCannotWrite;
+  } catch (const std::exception& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  return kOk;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
   app.require_subcommand(1);
@@ -198,6 +234,17 @@ int Run(int argc, char** argv) {
   templ->add_option("OUT", out, "Файл .xlsx")->required();
   templ->add_flag("--example", example, "Заполнить вымышленным классом");
 
+  std::string calibration_maker, calibration_book, calibration_out;
+  CLI::App* calibrate = app.add_subcommand(
+      "calibrate", "Страницы для калибровки принтера: сетка в миллиметрах и рамки надписей");
+  calibrate
+      ->add_option("--maker", calibration_maker, "Изготовитель бланков: номер 1–12 или название")
+      ->required();
+  calibrate->add_option("--book", calibration_book,
+                        "Книга .xlsx, сдвиги и поправки которой учесть (без неё — нулевые)");
+  calibrate->add_option("--out", calibration_out,
+                        "Папка для файлов (по умолчанию — папка книги или текущая)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -207,6 +254,8 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
+  if (app.got_subcommand("calibrate"))
+    return Calibrate(calibration_maker, calibration_book, calibration_out);
   return Template(out, example);
 }
 
