@@ -133,7 +133,7 @@ class CalibrationFrames : public ::testing::TestWithParam<std::tuple<int, bool>>
     AppState s = state_;
     RecordingDocument printed, calibration;
     const auto build = page == 0 ? BuildTitul : page == 1 ? BuildBlank1 : BuildBlank2;
-    build(s, printed, {});
+    build(s, printed, {}, {});
     BuildCalibration(state_, maker_, page, calibration);
     EXPECT_EQ(calibration.pages.size(), 1u);
     return {printed.pages.at(0), calibration.pages.at(0)};
