@@ -18,8 +18,10 @@ QString FromPath(const std::filesystem::path& path) {
 }
 
 std::optional<std::filesystem::path> QtDialogs::OpenWorkbook(QWidget* parent) {
-  QString file = QFileDialog::getOpenFileName(parent, QString(), last_folder_,
-                                              QStringLiteral("Форма с данными (*.xlsx)"));
+  QString file =
+      QFileDialog::getOpenFileName(parent, QString(), last_folder_,
+                                   QStringLiteral("Форма с данными (*.xlsx *.ods *.xls);;"
+                                                  "Все файлы (*)"));
   if (file.isEmpty()) return std::nullopt;
   last_folder_ = QFileInfo(file).absolutePath();
   return ToPath(file);
@@ -34,7 +36,7 @@ std::optional<std::filesystem::path> QtDialogs::SelectFolder(QWidget* parent,
 }
 
 void QtDialogs::ShowError(QWidget* parent, const QString& message) {
-  // Titled like the window it belongs to, as the original's error display is.
+  // Titled like the window it belongs to, so the clerk sees which window the error is about.
   QString title = parent ? parent->window()->windowTitle() : QApplication::applicationName();
   QMessageBox::critical(parent, title, message);
 }

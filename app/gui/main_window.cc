@@ -58,6 +58,19 @@ TForm1::TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent)
   setFont(FormFont(11));
   SetBackground(*this, SystemColor(QPalette::Button));
 
+  PlaceControls();
+  BuildLoadGroup();
+  BuildManufacturerGroup();
+  BuildSaveGroup();
+  BuildGuidance();
+  BuildButtons();
+  BuildStatusBar();
+  ConnectHandlers();
+
+  FormCreate();
+}
+
+void TForm1::PlaceControls() {
   struct Placed {
     QWidget& widget;
     const char* name;
@@ -78,27 +91,35 @@ TForm1::TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent)
     p.widget.setObjectName(QString::fromLatin1(p.name));
     p.widget.setGeometry(p.place);
   }
+}
 
+void TForm1::BuildLoadGroup() {
   GroupBox1.setTitle(QStringLiteral("Загрузите данные"));
   Button1.setText(QStringLiteral("Открыть"));
   Button1.setToolTip(QStringLiteral("Загрузить данные"));
+}
 
+void TForm1::BuildManufacturerGroup() {
   GroupBox2.setTitle(QStringLiteral("Выберите производителя бланков"));
   GroupBox2.setEnabled(false);
   SetBackground(GroupBox2, SystemColor(QPalette::Button));
-  // Mend 7: a list that accepts only its twelve entries (not editable).
+  // A list that accepts only its twelve entries (not editable).
   ComboBox1.setEditable(false);
   ComboBox1.setToolTip(QStringLiteral("Выбрать производителя бланков"));
   ComboBox1.setEnabled(false);
+}
 
+void TForm1::BuildSaveGroup() {
   GroupBox3.setTitle(QStringLiteral("Сохраните бланки"));
   GroupBox3.setEnabled(false);
   SetBackground(GroupBox3, SystemColor(QPalette::Button));
   Button2.setText(QStringLiteral("Сохранить"));
   Button2.setToolTip(QStringLiteral("Сохранить заполненные бланки"));
   Button2.setEnabled(false);
+}
 
-  // Mend 6: the maximum is the real number of cells an import reads.
+void TForm1::BuildGuidance() {
+  // The maximum is the real number of cells an import reads.
   ProgressBar1.setRange(0, kImportCells);
   ProgressBar1.setValue(0);
   ProgressBar1.setTextVisible(false);
@@ -107,7 +128,9 @@ TForm1::TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent)
   Label1.move(8, 102);
   Label1.setFont(FormFont(16));
   SetTextColor(Label1, QColor(0, 0, 0));
+}
 
+void TForm1::BuildButtons() {
   Button3.setText(QStringLiteral("П"));
   Button3.setToolTip(QStringLiteral("Помощь"));
 
@@ -117,7 +140,9 @@ TForm1::TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent)
   Button4.setToolTip(QStringLiteral("Просмотр"));
   Button4.setToolButtonStyle(Qt::ToolButtonIconOnly);
   Button4.hide();
+}
 
+void TForm1::BuildStatusBar() {
   StatusBar1.setSizeGripEnabled(false);
   panel0_.setObjectName(QStringLiteral("StatusPanel0"));
   panel1_.setObjectName(QStringLiteral("StatusPanel1"));
@@ -132,14 +157,14 @@ TForm1::TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent)
   }
   StatusBar1.addWidget(&panel0_);
   StatusBar1.addWidget(&panel1_, 1);
+}
 
+void TForm1::ConnectHandlers() {
   connect(&Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(&ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
   connect(&Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(&Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(&Button4, &QToolButton::clicked, this, &TForm1::Button4Click);
-
-  FormCreate();
 }
 
 TForm1::~TForm1() = default;
@@ -170,14 +195,14 @@ void TForm1::SetLabel(const QString& text) {
 }
 
 void TForm1::Button1Click() {
-  // Mend 2: a cancelled dialog changes nothing, not even the guidance line.
+  // A cancelled dialog changes nothing, not even the guidance line.
   std::optional<std::filesystem::path> file = dialogs_.OpenWorkbook(this);
   if (!file) return;
   SetTextColor(Label1, SystemColor(QPalette::WindowText));
   SetLabel(kTextLoad);
   Label1.setToolTip(QString());
   try {
-    // Mend 1: the import is all or nothing; on failure the state is as it was.
+    // The import is all or nothing; on failure the state is as it was.
     ImportWorkbook(*state_, *file, [this](int done, int) { ProgressBar1.setValue(done); });
   } catch (const std::exception& e) {
     SetLabel(kTextLoadFailed);

@@ -78,6 +78,15 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The constructor's steps, one per group of controls it builds.
+  void PlaceControls();
+  void BuildLoadGroup();          // «Загрузите данные»
+  void BuildManufacturerGroup();  // «Выберите производителя бланков»
+  void BuildSaveGroup();          // «Сохраните бланки»
+  void BuildGuidance();           // the progress bar and the guidance line
+  void BuildButtons();            // «П» and «Просмотр»
+  void BuildStatusBar();
+  void ConnectHandlers();
   void FormCreate();
   void SetLabel(const QString& text);
 

@@ -36,14 +36,14 @@ inline constexpr int kFirstPupilRow = 2;
 inline constexpr int kLastPupilRow = 41;
 
 // Pupil columns of sheet 1 (the surname column is B on sheet 2 as well).
-inline constexpr int kSurname = 1;      // B
-inline constexpr int kName = 2;         // C
-inline constexpr int kPatronymic = 3;   // D
-inline constexpr int kBirthDate = 4;    // E
-inline constexpr int kFirstMark = 5;    // F
-inline constexpr int kLastMark = 46;    // AU
-inline constexpr int kNumber = 47;      // AV
-inline constexpr int kDuplicate = 48;   // AW
+inline constexpr int kSurname = 1;     // B
+inline constexpr int kName = 2;        // C
+inline constexpr int kPatronymic = 3;  // D
+inline constexpr int kBirthDate = 4;   // E
+inline constexpr int kFirstMark = 5;   // F
+inline constexpr int kLastMark = 46;   // AU
+inline constexpr int kNumber = 47;     // AV
+inline constexpr int kDuplicate = 48;  // AW
 
 // Sheet 2: any value in E-AK lists the subject of that column's heading on blank page 1.
 inline constexpr int kFirstListed = 4;  // E
@@ -55,9 +55,9 @@ struct Cell {
 };
 inline constexpr int kIssuerFirstRow = 2, kIssuerLastRow = 7;  // A3-A8: six lines, one block
 inline constexpr int kIssuerColumn = 0;
-inline constexpr Cell kIssueDay{2, 2};    // C3
-inline constexpr Cell kIssueMonth{2, 3};  // D3: month in the genitive
-inline constexpr Cell kIssueYear{2, 4};   // E3
+inline constexpr Cell kIssueDay{2, 2};                         // C3
+inline constexpr Cell kIssueMonth{2, 3};                       // D3: month in the genitive
+inline constexpr Cell kIssueYear{2, 4};                        // E3
 inline constexpr int kSignerFirstRow = 2, kSignerLastRow = 4;  // F3-F5, right aligned
 inline constexpr int kSignerColumn = 5;
 inline constexpr Cell kSignerSlash{3, 5};  // F4: non-empty prints "/" too

@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "app/workbook/cell_int.h"
+#include "app/workbook/ods_reader.h"
+#include "app/workbook/workbook_format.h"
+#include "app/workbook/xls_reader.h"
 
 namespace certfill {
 
@@ -12,19 +15,45 @@ std::string WorkbookBaseName(const std::filesystem::path& file) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+namespace {
+
+// Reads the read rectangles of the file, whatever its format, into `tables`.
+void ReadTables(const std::filesystem::path& file, Tables& tables) {
+  const SheetCellVisitor cell = [&](int sheet, int row, int column, std::string text) {
+    tables[sheet][row][column] = std::move(text);
+  };
+  switch (DetectWorkbookFormat(file)) {
+    case WorkbookFormat::kXlsx: {
+      XlsxBook book(file);
+      for (int s = 0; s < kSheets; ++s) {
+        const cells::Rect rect = cells::kReadRects[s];
+        book.ReadSheet(s, rect.rows, rect.columns, [&](int row, int column, std::string text) {
+          cell(s, row, column, std::move(text));
+        });
+      }
+      break;
+    }
+    case WorkbookFormat::kOds:
+      ReadOdsWorkbook(file, cells::kReadRects, cell);
+      break;
+    case WorkbookFormat::kXls:
+      ReadXlsWorkbook(file, cells::kReadRects, cell);
+      break;
+  }
+}
+
+}  // namespace
+
 void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
                     const ImportProgress& progress) {
-  XlsxBook book(XLSFile);
   // A fresh table: cells the workbook leaves empty must not keep an earlier workbook's text.
   auto tables = std::make_unique<Tables>();
+  ReadTables(XLSFile, *tables);
   int attcount = 0;
   int done = 0;
   for (int s = 0; s < kSheets; ++s) {
     SheetTable& sheet = (*tables)[s];
     const cells::Rect rect = cells::kReadRects[s];
-    book.ReadSheet(
-        s, rect.rows, rect.columns,
-        [&](int row, int column, std::string text) { sheet[row][column] = std::move(text); });
     for (int row = 0; row < rect.rows; ++row) {
       for (int column = 0; column < rect.columns; ++column) {
         if (s == cells::kMarksSheet && row >= cells::kFirstPupilRow && column == cells::kSurname &&

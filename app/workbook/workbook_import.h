@@ -18,10 +18,10 @@ namespace certfill {
 
 // What one import yields.
 struct Workbook {
-  Tables tables;        // empty texts until the first import
-  int attcount = 0;     // pupils on sheet 1 (rows 3-42 with a surname)
-  Delta delta{};        // corrections from sheet 3, C17:D26
-  std::string Fname;    // workbook file name without folder and extension
+  Tables tables;      // empty texts until the first import
+  int attcount = 0;   // pupils on sheet 1 (rows 3-42 with a surname)
+  Delta delta{};      // corrections from sheet 3, C17:D26
+  std::string Fname;  // workbook file name without folder and extension
 };
 
 using cells::kImportCells;

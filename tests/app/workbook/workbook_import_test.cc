@@ -1,7 +1,6 @@
 #include "app/workbook/workbook_import.h"
 
 #include <gtest/gtest.h>
-#include <xlsxwriter.h>
 
 #include "tests/app/workbook/xlsx_fixture.h"
 #include "tests/support/test_support.h"
@@ -11,48 +10,9 @@ namespace {
 
 using testing::TempDir;
 using testing::WorkbookParts;
+using testing::WriteClassBook;
 using testing::WriteZip;
 using testing::ZipEntry;
-
-// A class of two pupils with every kind of cell value, written by libxlsxwriter (shared strings).
-std::filesystem::path WriteClassBook(const std::filesystem::path& file) {
-  lxw_workbook* wb = workbook_new(file.c_str());
-  lxw_format* date = workbook_add_format(wb);
-  format_set_num_format(date, "dd.mm.yyyy");
-  lxw_worksheet* s1 = workbook_add_worksheet(wb, "Ученики");
-  lxw_worksheet* s2 = workbook_add_worksheet(wb, "Предметы");
-  lxw_worksheet* s3 = workbook_add_worksheet(wb, "Общие");
-
-  worksheet_write_string(s1, 0, 1, "Фамилия", nullptr);  // rows 1 and 2 are never pupils
-  worksheet_write_string(s1, 1, 1, "заголовок", nullptr);
-  worksheet_write_string(s1, 1, 5, "Математика", nullptr);
-  worksheet_write_string(s1, 2, 1, "Иванов", nullptr);
-  worksheet_write_string(s1, 2, 2, "  Анна ", nullptr);
-  lxw_datetime born = {2004, 3, 5, 0, 0, 0};
-  worksheet_write_datetime(s1, 2, 4, &born, date);
-  worksheet_write_number(s1, 2, 5, 5, nullptr);
-  worksheet_write_number(s1, 2, 6, 4.5, nullptr);
-  worksheet_write_boolean(s1, 2, 7, 1, nullptr);
-  worksheet_write_formula_num(s1, 2, 8, "=2+3", nullptr, 5);
-  worksheet_write_string(s1, 2, 48, "Да", nullptr);      // AW: inside
-  worksheet_write_string(s1, 2, 49, "лишнее", nullptr);  // AX: outside
-  worksheet_write_string(s1, 3, 2, "без фамилии", nullptr);
-  worksheet_write_string(s1, 4, 1, "Петров", nullptr);
-  worksheet_write_string(s1, 42, 1, "Сидоров", nullptr);  // row 43: outside
-
-  worksheet_write_string(s2, 2, 1, "Иванов", nullptr);
-  worksheet_write_string(s2, 2, 36, "+", nullptr);  // AK: inside
-  worksheet_write_string(s2, 2, 37, "+", nullptr);  // AL: outside
-
-  worksheet_write_number(s3, 16, 2, 3, nullptr);      // C17
-  worksheet_write_number(s3, 25, 3, -2, nullptr);     // D26
-  worksheet_write_number(s3, 17, 2, 2.5, nullptr);    // C18: fraction gives 0
-  worksheet_write_string(s3, 16, 3, "abc", nullptr);  // D17: text gives 0
-  worksheet_write_string(s3, 25, 7, "H26", nullptr);
-  worksheet_write_string(s3, 26, 0, "A27", nullptr);  // row 27: outside
-  EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
-  return file;
-}
 
 TEST(ImportWorkbook, ReadsTheRectanglesAsText) {
   TempDir dir;

@@ -23,4 +23,17 @@ std::vector<ZipEntry> WorkbookParts(const std::vector<std::string>& sheet_data,
                                     const std::vector<std::string>& shared_items = {},
                                     const std::string& styles_xml = "");
 
+// An OpenDocument spreadsheet: the mimetype stored first, a manifest (with `manifest_extra`
+// inside <manifest:manifest>) and a content.xml whose spreadsheet body holds `tables` (each a
+// whole <table:table> element, with the usual prefixes office:, table:, text:).
+void WriteOds(const std::filesystem::path& file, const std::vector<std::string>& tables,
+              const std::string& manifest_extra = "");
+
+// An OLE2 compound file whose directory lists the given streams (all of them empty).
+std::string CompoundFileWithStreams(const std::vector<std::string>& names);
+
+// A class of two pupils with every kind of cell value, written by libxlsxwriter (shared
+// strings); returns `file`.
+std::filesystem::path WriteClassBook(const std::filesystem::path& file);
+
 }  // namespace certfill::testing

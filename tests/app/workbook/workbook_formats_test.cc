@@ -1,0 +1,330 @@
+// Workbooks in the three formats: recognised by content, read to the same cells, refused with
+// the same messages.
+#include <gtest/gtest.h>
+
+#include "app/workbook/cell_int.h"
+#include "app/workbook/workbook_format.h"
+#include "app/workbook/workbook_import.h"
+#include "tests/app/workbook/xlsx_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace certfill {
+namespace {
+
+using testing::TempDir;
+using testing::WriteClassBook;
+using testing::WriteOds;
+
+// The cells where two tables differ, one per line: "лист 1, I3: «5» / «»".
+std::string Differences(const Tables& a, const Tables& b) {
+  std::string out;
+  for (int s = 0; s < kSheets; ++s)
+    for (int r = 0; r < kTableRows; ++r)
+      for (int c = 0; c < kTableColumns; ++c)
+        if (a[s][r][c] != b[s][r][c])
+          out += "лист " + std::to_string(s + 1) + ", " + CellName(r, c) + ": «" + a[s][r][c] +
+                 "» / «" + b[s][r][c] + "»\n";
+  return out;
+}
+
+// The class of WriteClassBook, written by hand as an OpenDocument spreadsheet: empty stretches
+// as repeated cells and rows, a number shown in a locale's form, a date shown in words.
+std::vector<std::string> ClassBookTables() {
+  auto s = [](const std::string& text) {
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text +
+           "</text:p></table:table-cell>";
+  };
+  auto f = [](const std::string& value, const std::string& shown) {
+    return "<table:table-cell office:value-type=\"float\" office:value=\"" + value + "\"><text:p>" +
+           shown + "</text:p></table:table-cell>";
+  };
+  auto empty = [](int n) {
+    return "<table:table-cell table:number-columns-repeated=\"" + std::to_string(n) + "\"/>";
+  };
+  auto empty_rows = [](int n) {
+    return "<table:table-row table:number-rows-repeated=\"" + std::to_string(n) +
+           "\"><table:table-cell/></table:table-row>";
+  };
+  auto row = [](const std::string& cells) {
+    return "<table:table-row>" + cells + "</table:table-row>";
+  };
+  const std::string sheet1 =
+      "<table:table table:name=\"Ученики\"><table:table-column "
+      "table:number-columns-repeated=\"50\"/>" +
+      row("<table:table-cell/>" + s("Фамилия")) +
+      row("<table:table-cell/>" + s("заголовок") + empty(3) + s("Математика")) +
+      row("<table:table-cell/>" + s("Иванов") + s("<text:s text:c=\"2\"/>Анна ") +
+          "<table:table-cell/><table:table-cell office:value-type=\"date\" "
+          "office:date-value=\"2004-03-05\"><text:p>5 марта 2004 г.</text:p></table:table-cell>" +
+          f("5", "5,00") + f("4.5", "4,50") +
+          "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\">"
+          "<text:p>ИСТИНА</text:p></table:table-cell>"
+          "<table:table-cell table:formula=\"of:=2+3\" office:value-type=\"float\" "
+          "office:value=\"5\"><text:p>5</text:p></table:table-cell>" +
+          empty(39) + s("Да") + s("лишнее") + empty(1000)) +
+      row(empty(2) + s("без фамилии")) + row("<table:table-cell/>" + s("Петров")) + empty_rows(37) +
+      row("<table:table-cell/>" + s("Сидоров")) + empty_rows(1048000) + "</table:table>";
+  const std::string sheet2 =
+      "<table:table table:name=\"Предметы\">" + empty_rows(2) +
+      row("<table:table-cell/>" + s("Иванов") + empty(34) + s("+") + s("+")) + "</table:table>";
+  const std::string sheet3 =
+      "<table:table table:name=\"Общие\">" + empty_rows(16) +
+      row(empty(2) + f("3", "3") + s("abc")) + row(empty(2) + f("2.5", "2,5")) + empty_rows(7) +
+      row(empty(3) + f("-2", "-2") + empty(3) + s("H26")) + row(s("A27")) + "</table:table>";
+  return {sheet1, sheet2, sheet3};
+}
+
+TEST(WorkbookFormats, EveryFormatReadsTheSameCells) {
+  TempDir dir;
+  Workbook xlsx, ods, xls;
+  ImportWorkbook(xlsx, WriteClassBook(dir / "class.xlsx"));
+  WriteOds(dir / "class.ods", ClassBookTables());
+  ImportWorkbook(ods, dir / "class.ods");
+  // Saved from the same workbook by a spreadsheet program, once, as Excel 97-2003.
+  ImportWorkbook(xls, testing::SourceDir() / "tests/app/workbook/data/class.xls");
+
+  EXPECT_EQ(Differences(ods.tables, xlsx.tables), "");
+  EXPECT_EQ(ods.attcount, xlsx.attcount);
+  EXPECT_EQ(ods.delta, xlsx.delta);
+  EXPECT_EQ(Differences(xls.tables, xlsx.tables), "");
+  EXPECT_EQ(xls.attcount, xlsx.attcount);
+  EXPECT_EQ(xls.delta, xlsx.delta);
+  EXPECT_EQ(ods.Fname, "class");
+}
+
+TEST(WorkbookFormats, ARenamedFileIsReadByWhatItHolds) {
+  TempDir dir;
+  Workbook expected;
+  ImportWorkbook(expected, WriteClassBook(dir / "class.xlsx"));
+  WriteOds(dir / "ods.xlsx", ClassBookTables());
+  std::filesystem::copy_file(testing::SourceDir() / "tests/app/workbook/data/class.xls",
+                             dir / "xls.ods");
+  std::filesystem::copy_file(dir / "class.xlsx", dir / "xlsx.xls");
+  for (const char* name : {"ods.xlsx", "xls.ods", "xlsx.xls"}) {
+    SCOPED_TRACE(name);
+    Workbook state;
+    ImportWorkbook(state, dir / name);
+    EXPECT_EQ(Differences(state.tables, expected.tables), "");
+  }
+  EXPECT_EQ(DetectWorkbookFormat(dir / "ods.xlsx"), WorkbookFormat::kOds);
+  EXPECT_EQ(DetectWorkbookFormat(dir / "xls.ods"), WorkbookFormat::kXls);
+  EXPECT_EQ(DetectWorkbookFormat(dir / "xlsx.xls"), WorkbookFormat::kXlsx);
+}
+
+TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
+  TempDir dir;
+  const std::string sheet1 =
+      "<table:table table:name=\"1\">"
+      // A merged cell: the places it covers still count.
+      "<table:table-row><table:table-cell table:number-columns-spanned=\"2\" "
+      "office:value-type=\"string\"><text:p>слито</text:p></table:table-cell>"
+      "<table:covered-table-cell/><table:table-cell office:value-type=\"string\">"
+      "<text:p>C1</text:p></table:table-cell></table:table-row>"
+      // One row standing for three, its cell for two columns.
+      "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell/>"
+      "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"string\">"
+      "<text:p>x</text:p></table:table-cell></table:table-row>"
+      // Paragraphs, spaces, tabs, breaks and spans; a note is not shown text.
+      "<table:table-row><table:table-cell office:value-type=\"string\">"
+      "<office:annotation><text:p>заметка</text:p></office:annotation>"
+      "<text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>d</text:p>"
+      "<text:p><text:span>e</text:span><text:a>f</text:a></text:p></table:table-cell>"
+      // Percentage and currency by their value; a date with a time; a time as shown; false.
+      "<table:table-cell office:value-type=\"percentage\" office:value=\"0.25\">"
+      "<text:p>25%</text:p></table:table-cell>"
+      "<table:table-cell office:value-type=\"currency\" office:currency=\"RUB\" "
+      "office:value=\"1234.5\"><text:p>1 234,50 ₽</text:p></table:table-cell>"
+      "<table:table-cell office:value-type=\"date\" office:date-value=\"1999-12-31T10:20:00\">"
+      "<text:p>31.12.99 10:20</text:p></table:table-cell>"
+      "<table:table-cell office:value-type=\"time\" office:time-value=\"PT10H20M00S\">"
+      "<text:p>10:20</text:p></table:table-cell>"
+      "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"false\">"
+      "<text:p>ЛОЖЬ</text:p></table:table-cell></table:table-row>"
+      // A million rows and all columns repeated: skipped, not expanded.
+      "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\" office:value-type=\"string\"><text:p>много"
+      "</text:p></table:table-cell></table:table-row></table:table>";
+  // Another writer's prefixes: names are matched by namespace, not by prefix.
+  const std::string sheet2 =
+      "<t:table xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:p=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><t:table-row><t:table-cell "
+      "o:value-type=\"float\" o:value=\"-0.125\"><p:p>-0,13</p:p></t:table-cell></t:table-row>"
+      "</t:table>";
+  WriteOds(dir / "r.ods",
+           {sheet1, sheet2, "<table:table/>", "<table:table><broken></table:table>"});
+  Workbook state;
+  ImportWorkbook(state, dir / "r.ods");
+  const auto& s1 = state.tables[0];
+  EXPECT_EQ(s1[0][0], "слито");
+  EXPECT_EQ(s1[0][1], "");
+  EXPECT_EQ(s1[0][2], "C1");
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(s1[r][0], "");
+    EXPECT_EQ(s1[r][1], "x");
+    EXPECT_EQ(s1[r][2], "x");
+    EXPECT_EQ(s1[r][3], "");
+  }
+  EXPECT_EQ(s1[4][0], "a   b\tc\nd\nef");
+  EXPECT_EQ(s1[4][1], "0,25");
+  EXPECT_EQ(s1[4][2], "1234,5");
+  EXPECT_EQ(s1[4][3], "31.12.1999");
+  EXPECT_EQ(s1[4][4], "10:20");
+  EXPECT_EQ(s1[4][5], "ЛОЖЬ");
+  EXPECT_EQ(s1[5][0], "много");
+  EXPECT_EQ(s1[41][48], "много");
+  EXPECT_EQ(state.tables[1][0][0], "-0,125");
+  EXPECT_EQ(state.attcount, 40);  // every row from 3 on has something in column B
+}
+
+// The results of formulas as their cells show them: a number, a date under a date format, an
+// error, a boolean. (This spreadsheet program stores no text results: it computes them anew.)
+TEST(XlsReader, FormulaResults) {
+  Workbook state;
+  ImportWorkbook(state, testing::SourceDir() / "tests/app/workbook/data/formulas.xls");
+  const auto& row = state.tables[0][0];
+  EXPECT_EQ(row[0], "Иванов");
+  EXPECT_EQ(row[2], "05.03.2004");  // =DATE(2004;3;5)
+  EXPECT_EQ(row[3], "#DIV/0!");     // =1/0
+  EXPECT_EQ(row[4], "ИСТИНА");      // =1=1
+  EXPECT_EQ(row[5], "5");           // =2.5*2
+  EXPECT_EQ(row[6], "-1,75");       // =-7/4
+}
+
+// Workbooks refused whatever their format: each message names the file and what is wrong,
+// and the state keeps the workbook read before.
+TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
+  TempDir dir;
+  Workbook state;
+  ImportWorkbook(state, WriteClassBook(dir / "good.xlsx"));
+  const Workbook before = state;
+  const std::string xls =
+      testing::ReadFile(testing::SourceDir() / "tests/app/workbook/data/class.xls");
+  const std::string table = "<table:table/>";
+  const std::string kEncrypted =
+      "книга защищена паролем — снимите пароль в программе, где её "
+      "создали, и сохраните заново";
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"encrypted.xlsx",
+       [](auto& f) {
+         testing::WriteFile(
+             f, testing::CompoundFileWithStreams({"EncryptionInfo", "EncryptedPackage"}));
+       },
+       kEncrypted},
+      {"filepass.xls",
+       [&](auto& f) {
+         // The tab order record of the globals turned into a password record of the same size.
+         std::string bytes = xls;
+         const size_t at = bytes.find(std::string("\x3D\x01\x06\x00", 4));
+         ASSERT_NE(at, std::string::npos);
+         bytes.replace(at, 6, std::string("\x2F\x00\x06\x00\x00\x00", 6));
+         testing::WriteFile(f, bytes);
+       },
+       kEncrypted},
+      {"far.xls",
+       [&](auto& f) {
+         // Every sheet declared as 65536 rows by 256 columns: the library would hold a place
+         // for each of those cells, 800 MB for a file of 7 KB.
+         std::string bytes = xls;
+         const std::string dimensions("\x00\x02\x0E\x00", 4);
+         for (size_t at = bytes.find(dimensions); at != std::string::npos;
+              at = bytes.find(dimensions, at + 1))
+           bytes.replace(at + 8, 8, std::string("\x00\x00\x01\x00\x00\x00\x00\x01", 8));
+         testing::WriteFile(f, bytes);
+       },
+       "лист 1 простирается на слишком много строк и столбцов"},
+      {"encrypted.ods",
+       [&](auto& f) {
+         WriteOds(
+             f, {table, table, table},
+             "<manifest:file-entry manifest:full-path=\"content.xml\"><manifest:encryption-data/>"
+             "</manifest:file-entry>");
+       },
+       kEncrypted},
+      {"word.xls",
+       [](auto& f) { testing::WriteFile(f, testing::CompoundFileWithStreams({"WordDocument"})); },
+       "не является книгой Excel (.xlsx), OpenDocument (.ods) или Excel 97–2003 (.xls): это "
+       "документ Word 97–2003 (.doc)"},
+      {"damaged.xls",
+       [](auto& f) { testing::WriteFile(f, testing::CompoundFileWithStreams({"Workbook"})); },
+       "повреждён или не является книгой Excel 97–2003 (.xls)"},
+      {"pdf.xlsx", [](auto& f) { testing::WriteFile(f, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"); },
+       "это документ PDF"},
+      {"docx.xlsx",
+       [](auto& f) {
+         testing::WriteZip(f, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w/>"}});
+       },
+       "это документ Word (.docx)"},
+      {"two.ods",
+       [&](auto& f) {
+         WriteOds(f, {table, table});
+       },
+       "нет третьего листа"},
+      {"broken.ods",
+       [&](auto& f) {
+         WriteOds(f, {"<table:table><table:table-row>", table, table});
+       },
+       "часть «content.xml» повреждена (ошибка XML"},
+      {"doctype.ods",
+       [](auto& f) {
+         testing::WriteZip(f, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+                               {"content.xml",
+                                "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"xx\">]>"
+                                "<d>&x;</d>"}});
+       },
+       "часть «content.xml» содержит объявление типа документа (DOCTYPE)"},
+      {"text.ods",
+       [&](auto& f) {
+         testing::WriteZip(f, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                               {"content.xml", "<x/>"}});
+       },
+       "это текстовый документ OpenDocument (.odt)"},
+      {"bomb.ods",
+       [&](auto& f) {
+         WriteOds(f,
+                  {"<table:table>" + std::string(8u << 20, ' ') + "</table:table>", table, table});
+       },
+       "часть «content.xml» сжата более чем в 200 раз"},
+      {"long.ods",
+       [&](auto& f) {
+         // One megabyte of text in a cell that stands for the whole first sheet (text that does
+         // not pack well: the file is no bomb).
+         std::string text(1u << 20, 'a');
+         uint32_t seed = 1;
+         for (char& ch : text)
+           ch = static_cast<char>('a' + ((seed = seed * 1103515245 + 12345) >> 16) % 26);
+         WriteOds(
+             f,
+             {"<table:table><table:table-row table:number-rows-repeated=\"42\"><table:table-cell "
+              "table:number-columns-repeated=\"49\" office:value-type=\"string\"><text:p>" +
+                  text +
+                  "</text:p></table:table-cell></table:table-row>"
+                  "</table:table>",
+              table, table});
+       },
+       "в ячейках листа больше 64 МиБ текста"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir / c.name;
+    c.make(file);
+    try {
+      ImportWorkbook(state, file);
+      ADD_FAILURE() << "accepted";
+    } catch (const EWorkbookError& e) {
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(state.tables, before.tables);
+    EXPECT_EQ(state.attcount, before.attcount);
+    EXPECT_EQ(state.Fname, before.Fname);
+  }
+}
+
+}  // namespace
+}  // namespace certfill
