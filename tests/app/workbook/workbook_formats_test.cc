@@ -282,7 +282,7 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
                                 "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"xx\">]>"
                                 "<d>&x;</d>"}});
        },
-       "часть «content.xml» содержит объявление типа документа (DOCTYPE)"},
+       "часть «content.xml» содержит объявление типа документа (<!DOCTYPE)"},
       {"text.ods",
        [&](auto& f) {
          testing::WriteZip(f, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
