@@ -99,7 +99,9 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
       throw EQrPayloadTooLong("Титульный лист, ученик «" + pupil[kSurname] + "» (лист 1, строка " +
                               std::to_string(y + 1) +
                               "): данные для QR-кода слишком длинные (Trying to store too many "
-                              "bytes). Сократите текст в столбце AV или в ячейке H3 листа 3.");
+                              "bytes). Сократите текст в столбце " +
+                              ColumnName(kNumber) + " или в ячейке " +
+                              CellName(kQrText.row, kQrText.column) + " листа 3.");
     if (IsDuplicate(pupil[kDuplicate])) cell(9, 360, 29, "ДУБЛИКАТ", alLeft);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
@@ -126,8 +128,8 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
       born = Monthstr(pupil[kBirthDate]);
     } catch (const EDateConversion& e) {
       // The clerk needs the pupil and the cell, then the reader's own words.
-      throw EDateConversion("Страница 1 бланка, ученик «" + subjects[kSurname] + "» (лист 1, ячейка " +
-                            CellName(y, kBirthDate) + "): " + e.what());
+      throw EDateConversion("Страница 1 бланка, ученик «" + subjects[kSurname] +
+                            "» (лист 1, ячейка " + CellName(y, kBirthDate) + "): " + e.what());
     }
     cell(l.px[4], l.py[4], 1250, 29, born, alCenter);
     cell(l.px[5], l.py[5], 1250, 29, outdate(t), alCenter);

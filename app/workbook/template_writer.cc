@@ -13,11 +13,17 @@ namespace certfill {
 
 namespace {
 
-// Columns and rows count from 0 here as in libxlsxwriter.
+// Columns and rows count from 0 here as in libxlsxwriter; the labels name them as the
+// spreadsheet shows them.
 using namespace cells;
 constexpr lxw_col_t kColB = kSurname, kColC = kName, kColD = kPatronymic, kColE = kBirthDate,
                     kColF = kFirstMark, kColAV = kNumber, kColAW = kDuplicate;
 constexpr lxw_col_t kSheet2FirstSubject = kFirstListed;
+
+// " (C3)" after a label: where the value goes.
+std::string At(int row, int column) {
+  return " (" + CellName(row, column) + ")";
+}
 
 const std::vector<std::string> kSubjects = {"Русский язык",
                                             "Литература",
@@ -126,27 +132,34 @@ void Pupils(Writer& w, int example) {
   worksheet_set_column(ws, kColF, kColAV - 1, 14, nullptr);
   worksheet_set_column(ws, kColAV, kColAW, 22, nullptr);
   worksheet_set_row(ws, 0, 60, nullptr);
-  worksheet_set_row(ws, 1, 75, nullptr);
-  worksheet_freeze_panes(ws, 2, 2);
+  worksheet_set_row(ws, kHeadingRow, 75, nullptr);
+  worksheet_freeze_panes(ws, kFirstPupilRow, kSurname + 1);
 
-  Text(ws, 0, 0, "Строка 1 не печатается. Ученики — со строки 3 по 42", w.label_);
-  Text(ws, 0, kColB, "Фамилия (B; непустая ячейка = ученик)", w.label_);
-  Text(ws, 0, kColC, "Имя (C)", w.label_);
-  Text(ws, 0, kColD, "Отчество (D)", w.label_);
-  Text(ws, 0, kColE, "Дата рождения (E), ДД.ММ.ГГГГ", w.label_);
-  Text(ws, 0, kColF,
-       "Отметки (F–AU): 5, 4, 3 или текст, например «зачтено»; пусто — предмет не печатается",
+  Text(ws, 0, 0,
+       "Строка 1 не печатается. Ученики — со строки " + std::to_string(kFirstPupilRow + 1) +
+           " по " + std::to_string(kLastPupilRow + 1),
        w.label_);
-  Text(ws, 0, kColAV, "Номер (AV): вверху страницы 1 бланка и в QR-коде", w.label_);
-  Text(ws, 0, kColAW, "Дубликат (AW): «Да» — печатать ДУБЛИКАТ", w.label_);
-  Text(ws, 1, 0, "Названия предметов (страница 2 бланка) →", w.label_);
-  for (lxw_row_t r = 2; r < 42; ++r) Text(ws, r, 0, std::to_string(r - 1), w.label_);
+  Text(ws, 0, kColB, "Фамилия (" + ColumnName(kColB) + "; непустая ячейка = ученик)", w.label_);
+  Text(ws, 0, kColC, "Имя (" + ColumnName(kColC) + ")", w.label_);
+  Text(ws, 0, kColD, "Отчество (" + ColumnName(kColD) + ")", w.label_);
+  Text(ws, 0, kColE, "Дата рождения (" + ColumnName(kColE) + "), ДД.ММ.ГГГГ", w.label_);
+  Text(ws, 0, kColF,
+       "Отметки (" + ColumnRange(kFirstMark, kLastMark) +
+           "): 5, 4, 3 или текст, например «зачтено»; пусто — предмет не печатается",
+       w.label_);
+  Text(ws, 0, kColAV, "Номер (" + ColumnName(kColAV) + "): вверху страницы 1 бланка и в QR-коде",
+       w.label_);
+  Text(ws, 0, kColAW, "Дубликат (" + ColumnName(kColAW) + "): «Да» — печатать ДУБЛИКАТ", w.label_);
+  Text(ws, kHeadingRow, 0, "Названия предметов (страница 2 бланка) →", w.label_);
+  for (lxw_row_t r = kFirstPupilRow; r <= kLastPupilRow; ++r)
+    Text(ws, r, 0, std::to_string(r - kFirstPupilRow + 1), w.label_);
   if (!example) return;
 
-  for (size_t s = 0; s < kSubjects.size(); ++s) Text(ws, 1, kColF + s, kSubjects[s], w.heading_);
+  for (size_t s = 0; s < kSubjects.size(); ++s)
+    Text(ws, kHeadingRow, kColF + s, kSubjects[s], w.heading_);
   for (int p = 0; p < example; ++p) {
     const Pupil& pupil = kPupils[p % kPupils.size()];
-    lxw_row_t row = 2 + p;
+    lxw_row_t row = kFirstPupilRow + p;
     Text(ws, row, kColB, pupil.surname);
     Text(ws, row, kColC, pupil.name);
     if (*pupil.patronymic) Text(ws, row, kColD, pupil.patronymic);
@@ -173,26 +186,30 @@ void Subjects(Writer& w, int example) {
   worksheet_set_column(ws, 0, 0, 10, nullptr);
   worksheet_set_column(ws, kColB, kColB, 24, nullptr);
   worksheet_set_column(ws, kColC, kColD, 4, nullptr);
-  worksheet_set_column(ws, kSheet2FirstSubject, 36, 14, nullptr);
+  worksheet_set_column(ws, kSheet2FirstSubject, kLastListed, 14, nullptr);
   worksheet_set_row(ws, 0, 60, nullptr);
-  worksheet_set_row(ws, 1, 75, nullptr);
-  worksheet_freeze_panes(ws, 2, 2);
+  worksheet_set_row(ws, kHeadingRow, 75, nullptr);
+  worksheet_freeze_panes(ws, kFirstPupilRow, kSurname + 1);
 
   Text(ws, 0, 0, "Строка 1 не печатается. Ученики — в тех же строках, что на листе 1", w.label_);
-  Text(ws, 0, kColB, "Фамилия (B) для страницы 1 бланка; непустая = бланк печатается", w.label_);
-  Text(ws, 0, kSheet2FirstSubject,
-       "Предметы (E–AK): любое значение в ячейке ученика вносит предмет в список страницы 1",
+  Text(ws, 0, kColB,
+       "Фамилия (" + ColumnName(kColB) + ") для страницы 1 бланка; непустая = бланк печатается",
        w.label_);
-  Text(ws, 1, 0, "Названия предметов (страница 1 бланка) →", w.label_);
-  for (lxw_row_t r = 2; r < 42; ++r) Text(ws, r, 0, std::to_string(r - 1), w.label_);
+  Text(ws, 0, kSheet2FirstSubject,
+       "Предметы (" + ColumnRange(kFirstListed, kLastListed) +
+           "): любое значение в ячейке ученика вносит предмет в список страницы 1",
+       w.label_);
+  Text(ws, kHeadingRow, 0, "Названия предметов (страница 1 бланка) →", w.label_);
+  for (lxw_row_t r = kFirstPupilRow; r <= kLastPupilRow; ++r)
+    Text(ws, r, 0, std::to_string(r - kFirstPupilRow + 1), w.label_);
   if (!example) return;
 
   const std::vector<std::string> electives = {"Финансовая грамотность", "Практикум по математике",
                                               "Русское правописание", "Черчение"};
   for (size_t s = 0; s < electives.size(); ++s)
-    Text(ws, 1, kSheet2FirstSubject + s, electives[s], w.heading_);
+    Text(ws, kHeadingRow, kSheet2FirstSubject + s, electives[s], w.heading_);
   for (int p = 0; p < example; ++p) {
-    lxw_row_t row = 2 + p;
+    lxw_row_t row = kFirstPupilRow + p;
     Text(ws, row, kColB, kPupils[p % kPupils.size()].surname);
     for (size_t s = 0; s < electives.size(); ++s) {
       if ((p + s) % 3 != 0) Text(ws, row, kSheet2FirstSubject + s, "+");
@@ -204,36 +221,57 @@ void Common(Writer& w, int example) {
   lxw_worksheet* ws = w.Sheet("Общие данные");
   worksheet_set_column(ws, 0, 0, 34, nullptr);
   worksheet_set_column(ws, kColB, kColB, 34, nullptr);
-  worksheet_set_column(ws, kColC, kColE, 12, nullptr);
-  worksheet_set_column(ws, kColF, 7, 22, nullptr);
-  worksheet_set_row(ws, 1, 60, nullptr);
+  worksheet_set_column(ws, kIssueDay.column, kIssueYear.column, 12, nullptr);
+  worksheet_set_column(ws, kSignerColumn, kQrText.column, 22, nullptr);
+  // The labels stand in the row above the cells they name.
+  const lxw_row_t labels = kIssueDay.row - 1;
+  worksheet_set_row(ws, labels, 60, nullptr);
 
   Text(ws, 0, 0, "Общие данные всех бланков. Сдвиги и поправки — в целых миллиметрах", w.label_);
-  Text(ws, 1, 0, "Текст титульного листа, 6 строк (A3–A8)", w.label_);
-  Text(ws, 1, kColC, "День выдачи (C3)", w.label_);
-  Text(ws, 1, kColD, "Месяц словом: «июня» (D3)", w.label_);
-  Text(ws, 1, kColE, "Год, две цифры (E3)", w.label_);
-  Text(ws, 1, kColF, "Три строки справа (F3–F5); непустая F4 печатает «/»", w.label_);
-  Text(ws, 1, 6, "Текст в узком поле титула (G3)", w.label_);
-  Text(ws, 1, 7, "Текст для QR-кода (H3)", w.label_);
-  for (lxw_row_t r = 2; r < 8; ++r)
-    Text(ws, r, kColB, "← строка " + std::to_string(r - 1) + " титула", w.label_);
+  Text(ws, labels, kIssuerColumn,
+       "Текст титульного листа, 6 строк (" +
+           CellRange(kIssuerFirstRow, kIssuerColumn, kIssuerLastRow, kIssuerColumn) + ")",
+       w.label_);
+  Text(ws, labels, kIssueDay.column, "День выдачи" + At(kIssueDay.row, kIssueDay.column), w.label_);
+  Text(ws, labels, kIssueMonth.column,
+       "Месяц словом: «июня»" + At(kIssueMonth.row, kIssueMonth.column), w.label_);
+  Text(ws, labels, kIssueYear.column, "Год, две цифры" + At(kIssueYear.row, kIssueYear.column),
+       w.label_);
+  Text(ws, labels, kSignerColumn,
+       "Три строки справа (" +
+           CellRange(kSignerFirstRow, kSignerColumn, kSignerLastRow, kSignerColumn) +
+           "); непустая " + CellName(kSignerSlash.row, kSignerSlash.column) + " печатает «/»",
+       w.label_);
+  Text(ws, labels, kNarrowText.column,
+       "Текст в узком поле титула" + At(kNarrowText.row, kNarrowText.column), w.label_);
+  Text(ws, labels, kQrText.column, "Текст для QR-кода" + At(kQrText.row, kQrText.column), w.label_);
+  for (lxw_row_t r = kIssuerFirstRow; r <= kIssuerLastRow; ++r)
+    Text(ws, r, kColB, "← строка " + std::to_string(r - kIssuerFirstRow + 1) + " титула", w.label_);
 
-  Text(ws, 10, 0, "Сдвиг всей страницы", w.label_);
-  Text(ws, 10, kColB, "C — вправо, D — вниз (мм; минус — влево, вверх)", w.label_);
+  const std::string right = ColumnName(kRightColumn), down = ColumnName(kDownColumn);
+  Text(ws, kShiftRows[0] - 1, 0, "Сдвиг всей страницы", w.label_);
+  Text(ws, kShiftRows[0] - 1, kColB,
+       right + " — вправо, " + down + " — вниз (мм; минус — влево, вверх)", w.label_);
   const char* pages[] = {"Титульный лист", "Страница 1 бланка", "Страница 2 бланка"};
   for (int i = 0; i < 3; ++i) {
     Text(ws, kShiftRows[i], kColB, pages[i], w.label_);
     worksheet_write_number(ws, kShiftRows[i], kRightColumn, 0, nullptr);
     worksheet_write_number(ws, kShiftRows[i], kDownColumn, 0, nullptr);
   }
-  Text(ws, 15, 0, "Поправки отдельных надписей", w.label_);
-  Text(ws, 15, kColB, "C — вправо, D — вниз (мм)", w.label_);
-  const char* items[] = {"Титул: фамилия",     "Титул: имя и отчество",  "Титул: текст G3",
-                         "Титул: дата выдачи", "Титул: QR-код",          "Стр. 1: номер (AV)",
-                         "Стр. 1: фамилия",    "Стр. 1: имя и отчество", "Стр. 1: дата рождения",
-                         "Стр. 1: дата выдачи"};
-  for (int k = 0; k < 10; ++k) {
+  Text(ws, kFirstCorrectionRow - 1, 0, "Поправки отдельных надписей", w.label_);
+  Text(ws, kFirstCorrectionRow - 1, kColB, right + " — вправо, " + down + " — вниз (мм)", w.label_);
+  const std::string items[kCorrections] = {
+      "Титул: фамилия",
+      "Титул: имя и отчество",
+      "Титул: текст " + CellName(kNarrowText.row, kNarrowText.column),
+      "Титул: дата выдачи",
+      "Титул: QR-код",
+      "Стр. 1: номер (" + ColumnName(kNumber) + ")",
+      "Стр. 1: фамилия",
+      "Стр. 1: имя и отчество",
+      "Стр. 1: дата рождения",
+      "Стр. 1: дата выдачи"};
+  for (int k = 0; k < kCorrections; ++k) {
     Text(ws, kFirstCorrectionRow + k, kColB, items[k], w.label_);
     worksheet_write_number(ws, kFirstCorrectionRow + k, kRightColumn, 0, nullptr);
     worksheet_write_number(ws, kFirstCorrectionRow + k, kDownColumn, 0, nullptr);
