@@ -2,6 +2,7 @@
 
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
+#include "app/pages/page_items.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/qr_payload.h"
 #include "app/workbook/cell_int.h"
@@ -70,19 +71,21 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    auto cell = [&](int item, int width, int fs, const std::string& text, int alg) {
-      MultiCell(page, state.lposy, l.px[item], l.py[item], width, fs, text, alg);
+    auto cell = [&](int item, const std::string& text) {
+      const ItemBox b = TitulBox(l, item);
+      MultiCell(page, state.lposy, b.x, b.y, b.width, b.points, text, b.align);
     };
-    cell(1, 1100, 52, pupil[kSurname], alCenter);
-    cell(2, 1100, 52, pupil[kName] + " " + pupil[kPatronymic], alCenter);
-    cell(3, l.pw3, 29, setting(kNarrowText), alLeft);
-    cell(4, 900, 29, Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow), alCenter);
-    if (!setting(kSignerSlash).empty()) cell(5, 50, 29, "/", alLeft);
-    cell(6, 720, 29, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow), alRight);
-    cell(7, 500, 29, outdate(t), alCenter);
+    cell(1, pupil[kSurname]);
+    cell(2, pupil[kName] + " " + pupil[kPatronymic]);
+    cell(3, setting(kNarrowText));
+    cell(4, Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow));
+    if (!setting(kSignerSlash).empty()) cell(5, "/");
+    cell(6, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow));
+    cell(7, outdate(t));
     // The QR code, 20 mm square. It is drawn even when the data did not fit a symbol (the
     // previous symbol stays), and the error stops the file after the drawing.
-    const pdf::TRect AR{l.px[8], l.py[8], l.px[8] + 200, l.py[8] + 200};
+    const ItemBox qr = TitulBox(l, kTitulQrItem);
+    const pdf::TRect AR{qr.x, qr.y, qr.x + qr.width, qr.y + qr.width};
     bool too_long = false;
     FQRCode.BeginUpdate();
     FQRCode.SetData(pdf::Utf8ToUtf16(QrPayload(t, y)));
@@ -102,7 +105,7 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
                               "bytes). Сократите текст в столбце " +
                               ColumnName(kNumber) + " или в ячейке " +
                               CellName(kQrText.row, kQrText.column) + " листа 3.");
-    if (IsDuplicate(pupil[kDuplicate])) cell(9, 360, 29, "ДУБЛИКАТ", alLeft);
+    if (IsDuplicate(pupil[kDuplicate])) cell(9, "ДУБЛИКАТ");
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
@@ -117,12 +120,13 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
     const auto& pupil = t[kMarksSheet][y];
     const auto& subjects = t[kListSheet][y];
     PageSurface& page = doc.AddPage();
-    auto cell = [&](int x, int top, int width, int fs, const std::string& text, int alg) {
-      MultiCell(page, state.lposy, x, top, width, fs, text, alg);
+    auto cell = [&](int item, const std::string& text) {
+      const ItemBox b = Blank1Box(l, item);
+      MultiCell(page, state.lposy, b.x, b.y, b.width, b.points, text, b.align);
     };
-    cell(l.px[1], l.py[1], 1250, 29, pupil[kNumber], alCenter);
-    cell(l.px[2], l.py[2], 1250, 52, subjects[kSurname], alCenter);
-    cell(l.px[3], l.py[3], 1250, 52, pupil[kName] + " " + pupil[kPatronymic], alCenter);
+    cell(1, pupil[kNumber]);
+    cell(2, subjects[kSurname]);
+    cell(3, pupil[kName] + " " + pupil[kPatronymic]);
     std::string born;
     try {
       born = Monthstr(pupil[kBirthDate]);
@@ -131,22 +135,22 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
       throw EDateConversion("Страница 1 бланка, ученик «" + subjects[kSurname] +
                             "» (лист 1, ячейка " + CellName(y, kBirthDate) + "): " + e.what());
     }
-    cell(l.px[4], l.py[4], 1250, 29, born, alCenter);
-    cell(l.px[5], l.py[5], 1250, 29, outdate(t), alCenter);
-    if (!s3[kSignerSlash.row][kSignerSlash.column].empty())
-      cell(l.px[6], l.py[6], 50, 29, "/", alLeft);
-    cell(l.px[7], l.py[7], 1050, 29, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
-         alRight);
+    cell(4, born);
+    cell(5, outdate(t));
+    if (!s3[kSignerSlash.row][kSignerSlash.column].empty()) cell(6, "/");
+    cell(7, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow));
 
     // The pupil's subjects, one under another, above the date of issue.
-    const int px8 = l.px[8], py5 = l.py[5];
-    state.lposy = l.py[8];
+    const ItemBox list = Blank1Box(l, kBlank1ListItem);
+    const int px8 = list.x, py5 = l.py[5];
+    state.lposy = list.y;
     std::vector<std::string> left_out;
     for (int x = kFirstListed; x <= kLastListed; ++x) {
       const std::string& heading = t[kListSheet][kHeadingRow][x];
       if (heading.empty() || subjects[x].empty()) continue;
       if (py5 - 160 > state.lposy)
-        cell(px8, state.lposy, l.pw1, 29, heading, alLeft);
+        MultiCell(page, state.lposy, px8, state.lposy, list.width, list.points, heading,
+                  list.align);
       else
         left_out.push_back(heading);
     }
@@ -159,7 +163,7 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
       Stroke(page, R, T, L, B);
       Stroke(page, L, B, R, B);
     }
-    if (IsDuplicate(pupil[kDuplicate])) cell(l.px[9], l.py[9], 360, 29, "ДУБЛИКАТ", alLeft);
+    if (IsDuplicate(pupil[kDuplicate])) cell(9, "ДУБЛИКАТ");
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
@@ -173,7 +177,7 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    int epx1 = l.px1, epx2 = l.px2, subject_width = l.pw1, mark_width = l.pw2;
+    ItemBox subject_box = Blank2Box(l, kSubjects1), mark_box = Blank2Box(l, kMarks1);
     int& lposy = state.lposy;
     lposy = l.py1;
     bool p1empty = false;
@@ -189,17 +193,17 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
           continue;
         }
         p1empty = true;
-        epx1 = l.px3;
-        epx2 = l.px4;
-        subject_width = l.pw3;
-        mark_width = l.pw4;
-        lposy = l.py3;
+        subject_box = Blank2Box(l, kSubjects2);
+        mark_box = Blank2Box(l, kMarks2);
+        lposy = subject_box.y;
       }
       if (!listed) continue;
       const int py = lposy;
-      MultiCell(page, lposy, epx1, py, subject_width, 29, subject, alLeft);
+      MultiCell(page, lposy, subject_box.x, py, subject_box.width, subject_box.points, subject,
+                subject_box.align);
       const int npy = lposy;
-      MultiCell(page, lposy, epx2, py, mark_width, 29, MarkText(estimation, short_words), alLeft);
+      MultiCell(page, lposy, mark_box.x, py, mark_box.width, mark_box.points,
+                MarkText(estimation, short_words), mark_box.align);
       lposy = npy;
     }
     if (!left_out.empty()) Overflow(2, t[kListSheet][y][kSurname], 1, y, left_out);
@@ -222,8 +226,10 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
       Stroke(page, R2, T, L2, B2);
       Stroke(page, L2, B2, R2, B2);
     }
-    if (IsDuplicate(pupil[kDuplicate]))
-      MultiCell(page, lposy, l.px9, l.py9, 360, 29, "ДУБЛИКАТ", alLeft);
+    if (IsDuplicate(pupil[kDuplicate])) {
+      const ItemBox b = Blank2Box(l, kBlank2Duplicate);
+      MultiCell(page, lposy, b.x, b.y, b.width, b.points, "ДУБЛИКАТ", b.align);
+    }
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }

@@ -36,6 +36,11 @@ PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
   lPdf_->SetDefaultPaperSize(pdf::psA4);
   lPdf_->SetDefaultPageLandscape(true);
   lPdf_->SetScreenLogPixels(254);
+  // Printed shrunk to fit the printable area, a page moves its edge boxes by millimetres off
+  // the blank's fields: viewers are asked to print at actual size.
+  auto* preferences = lPdf_->Root().Data()->AddItem(
+      "ViewerPreferences", std::make_unique<pdf::TPdfDictionary>(&lPdf_->Xref()));
+  preferences->AddItem("PrintScaling", "None");
 }
 
 PdfCertificateDocument::~PdfCertificateDocument() = default;

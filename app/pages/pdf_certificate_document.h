@@ -1,6 +1,7 @@
 // The page generators' document as a real PDF file: A4 landscape, 254 drawing units per inch
-// (a unit is 0.1 mm), author "vevuzidivoz", created now. Pages are drawn through the surface of
-// the page added last and recorded; SaveToFile replays them into the file, atomically.
+// (a unit is 0.1 mm), author "vevuzidivoz", created now; its catalog asks viewers to print it at
+// actual size. Pages are drawn through the surface of the page added last and recorded;
+// SaveToFile replays them into the file, atomically.
 #pragma once
 
 #include <filesystem>

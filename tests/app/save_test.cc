@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/workbook/cell_int.h"
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
+#include "app/workbook/cell_int.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
@@ -46,6 +46,11 @@ TEST(SaveCertificates, WritesTheThreeFiles) {
     EXPECT_EQ(testing::QpdfProblems(f), "") << f;
     auto pages = testing::RunCommand("qpdf --show-npages " + testing::ShellQuote(f.string()));
     EXPECT_EQ(pages.output, "25\n");
+    // Printed at actual size: a page shrunk to fit moves the edge boxes off the blank.
+    auto catalog = testing::RunCommand("qpdf --show-object=1 " + testing::ShellQuote(f.string()));
+    EXPECT_NE(catalog.output.find("/ViewerPreferences << /PrintScaling /None >>"),
+              std::string::npos)
+        << catalog.output;
   }
   // A second save replaces the files.
   const auto before = fs::last_write_time(files[0]);
