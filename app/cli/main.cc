@@ -167,9 +167,13 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   return kOk;
 }
 
-int Template(const std::string& out, bool example) {
+int Template(const std::string& out, bool example, std::string format) {
+  // Without --format the name says which: "книга.ods" is an OpenDocument spreadsheet.
+  if (format.empty())
+    format = out.size() >= 4 && out.substr(out.size() - 4) == ".ods" ? "ods" : "xlsx";
   try {
-    WriteTemplateWorkbook(out, example ? kExamplePupils : 0);
+    WriteTemplateWorkbook(out, example ? kExamplePupils : 0,
+                          format == "ods" ? TemplateFormat::kOds : TemplateFormat::kXlsx);
   } catch (const ETemplateWrite& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kCannotWrite;
@@ -187,20 +191,23 @@ int Run(int argc, char** argv) {
   std::string book;
   bool json = false;
   CLI::App* inspect = app.add_subcommand("inspect", "Показать, что прочитано из книги");
-  inspect->add_option("BOOK", book, "Книга .xlsx")->required();
+  inspect->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
   std::string maker, out_dir;
   CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF");
-  fill->add_option("BOOK", book, "Книга .xlsx")->required();
+  fill->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
 
   std::string out;
   bool example = false;
   CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
-  templ->add_option("OUT", out, "Файл .xlsx")->required();
+  std::string format;
+  templ->add_option("OUT", out, "Файл .xlsx или .ods")->required();
   templ->add_flag("--example", example, "Заполнить вымышленным классом");
+  templ->add_option("--format", format, "Формат: xlsx или ods (по умолчанию — по имени файла)")
+      ->check(CLI::IsMember({"xlsx", "ods"}));
 
   try {
     app.parse(argc, argv);
@@ -211,7 +218,7 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
-  return Template(out, example);
+  return Template(out, example, format);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pages/state.h"
+#include "app/workbook/workbook_format.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
@@ -107,6 +108,17 @@ TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
   ImportWorkbook(state, dir / "e.xlsx");
   EXPECT_EQ(state.attcount, 25);
   EXPECT_EQ(state.tables[0][2][4], "05.03.2003");
+
+  // The same as OpenDocument, chosen by --format or by the name.
+  for (const std::string& args : {"--format ods " + ShellQuote((dir / "o.xlsx").string()),
+                                  ShellQuote((dir / "o.ods").string())}) {
+    ASSERT_EQ(RunCommand(Certfill("template --example " + args)).status, 0) << args;
+  }
+  EXPECT_EQ(DetectWorkbookFormat(dir / "o.xlsx"), WorkbookFormat::kOds);
+  EXPECT_EQ(DetectWorkbookFormat(dir / "o.ods"), WorkbookFormat::kOds);
+  AppState ods;
+  ImportWorkbook(ods, dir / "o.ods");
+  EXPECT_EQ(ods.tables, state.tables);
 }
 
 }  // namespace

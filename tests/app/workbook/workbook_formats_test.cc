@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/workbook/cell_int.h"
+#include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_format.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/app/workbook/xlsx_fixture.h"
@@ -324,6 +325,25 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
     EXPECT_EQ(state.attcount, before.attcount);
     EXPECT_EQ(state.Fname, before.Fname);
   }
+}
+
+// The template written as .ods holds the cells of the .xlsx template, and opens as an
+// OpenDocument file should: its mimetype stored first, readable at a fixed offset.
+TEST(TemplateWorkbook, OdsHoldsTheCellsOfTheXlsx) {
+  TempDir dir;
+  for (int example : {0, kExamplePupils}) {
+    SCOPED_TRACE(example);
+    WriteTemplateWorkbook(dir / "t.xlsx", example);
+    WriteTemplateWorkbook(dir / "t.ods", example, TemplateFormat::kOds);
+    Workbook xlsx, ods;
+    ImportWorkbook(xlsx, dir / "t.xlsx");
+    ImportWorkbook(ods, dir / "t.ods");
+    EXPECT_EQ(Differences(ods.tables, xlsx.tables), "");
+    EXPECT_EQ(ods.attcount, example);
+  }
+  const std::string bytes = testing::ReadFile(dir / "t.ods");
+  EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+  EXPECT_EQ(bytes.substr(38, 46), "application/vnd.oasis.opendocument.spreadsheet");
 }
 
 }  // namespace
