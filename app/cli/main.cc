@@ -5,12 +5,16 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "app/check.h"
 #include "app/pages/manufacturers.h"
+#include "app/pages/pdf_certificate_document.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
+#include "pdf/font/font_source.h"
 
 namespace certfill {
 namespace {
@@ -118,6 +122,46 @@ int Inspect(const std::string& book, bool json) {
   return kOk;
 }
 
+void PrintFindingsJson(const std::vector<Finding>& findings) {
+  std::string out = "{\"findings\":[";
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    out += (i ? ",{" : "{");
+    out += "\"level\":" + JsonString(f.level == Finding::kError ? "error" : "warning") +
+           ",\"sheet\":" + std::to_string(f.sheet + 1) + ",\"cell\":" + JsonString(f.Cell()) +
+           ",\"message\":" + JsonString(f.message) + "}";
+  }
+  std::cout << out << "]}\n";
+}
+
+int Check(const std::string& book, const std::string& maker, bool json) {
+  std::optional<int> row;
+  if (!maker.empty()) {
+    try {
+      row = FindManufacturer(maker);
+    } catch (const EUnknownManufacturer& e) {
+      std::cerr << "certfill: " << e.what() << "\n";
+      return kBadUsage;
+    }
+  }
+  AppState state;
+  std::vector<Finding> findings;
+  try {
+    ImportWorkbook(state, book);
+    findings = CheckWorkbook(state, row);
+  } catch (const std::runtime_error& e) {  // the workbook or the fonts
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  if (json) {
+    PrintFindingsJson(findings);
+  } else {
+    for (const Finding& f : findings) std::cout << FindingLine(f) << "\n";
+    std::cout << FindingsSummary(findings) << "\n";
+  }
+  return HasErrors(findings) ? kBadInput : kOk;
+}
+
 int Fill(const std::string& book, const std::string& maker, std::string out) {
   AppState state;
   int row = 0;
@@ -134,6 +178,26 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
     return kBadInput;
   }
   SelectProfile(state.posarray, row);
+
+  // Everything the save would stop at, at once, before a file is touched.
+  std::optional<pdf::FontSource> fonts;
+  try {
+    fonts.emplace();
+  } catch (const pdf::EFontNotFound&) {
+    fonts.reset();
+  }
+  try {
+    const std::vector<Finding> findings = CheckWorkbook(state, row, fonts ? &*fonts : nullptr);
+    for (const Finding& f : findings) std::cerr << FindingLine(f) << "\n";
+    if (HasErrors(findings)) {
+      std::cerr << "certfill: " << FindingsSummary(findings)
+                << " Файлы не созданы: исправьте ошибки в книге и повторите.\n";
+      return kBadInput;
+    }
+  } catch (const EPageFontMissing& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
   if (out.empty()) {
     out = std::filesystem::path(book).parent_path().string();
     if (out.empty()) out = ".";
@@ -149,7 +213,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
   try {
-    SaveCertificates(state, out, progress);
+    SaveCertificates(state, out, progress, &*fonts);
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
@@ -200,6 +264,11 @@ int Run(int argc, char** argv) {
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
 
+  CLI::App* check = app.add_subcommand("check", "Проверить книгу: все ошибки и предупреждения");
+  check->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  check->add_option("--maker", maker, "Изготовитель бланков (по умолчанию — все двенадцать)");
+  check->add_flag("--json", json, "Результат в JSON");
+
   std::string out;
   bool example = false;
   CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
@@ -218,6 +287,7 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
+  if (app.got_subcommand("check")) return Check(book, maker, json);
   return Template(out, example, format);
 }
 

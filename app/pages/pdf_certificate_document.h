@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "app/pages/page_surface.h"
 
@@ -15,6 +16,18 @@ namespace pdf {
 class FontSource;
 class TPdfDocumentGDI;
 }  // namespace pdf
+
+// No installed face prints the pages' family as it was measured for the blanks.
+class EPageFontMissing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The pages are laid out for Times New Roman: the face itself or one with the same metrics
+// (Liberation Serif, Tinos) must serve it, else the text would come out in other widths or not
+// at all. Throws EPageFontMissing, in Russian, naming the family and the package to install;
+// a null `fonts` (the font system did not start) counts as no font at all.
+void RequirePageFace(pdf::FontSource* fonts);
 
 class PdfCertificateDocument : public CertificateDocument {
  public:
