@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <optional>
 
+#include "app/gui/calibration_menu.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   });
   certfill::TForm2 Form2(&Form1);  // a window of its own, closed with the main window
   Form1.SetHelpWindow(&Form2);
+  certfill::InstallCalibrationMenu(Form1, dialogs);
   Form2.FormCreate(dialogs, certfill::HelpFileCandidates());
   Form1.show();
   return app.exec();
