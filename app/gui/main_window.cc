@@ -207,9 +207,11 @@ void TForm1::Button1Click() {
   } catch (const std::exception& e) {
     SetLabel(kTextLoadFailed);
     Label1.setToolTip(What(e));  // the reason, for whoever points at the line
+    BookFailed(What(e));
     return;
   } catch (...) {
     SetLabel(kTextLoadFailed);
+    BookFailed(kTextLoadFailed);
     return;
   }
   GroupBox2.setEnabled(true);
@@ -218,6 +220,7 @@ void TForm1::Button1Click() {
   panel0_.setText(QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->attcount));
   SetBackground(GroupBox1, SystemColor(QPalette::Button));
   SetBackground(GroupBox2, ManufacturerStepColor());
+  BookLoaded(*file);
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -231,9 +234,17 @@ void TForm1::ComboBox1Change(int index) {
                   QString::fromStdString(atttemp()[static_cast<size_t>(index)].name));
   SetBackground(GroupBox2, SystemColor(QPalette::Button));
   SetBackground(GroupBox3, SavingStepColor());
+  if (findings_ && findings_->isVisible()) CheckBook();  // the list for this manufacturer
 }
 
 void TForm1::Button2Click() {
+  // The check first: its errors stop the save before anything is written.
+  if (!CheckBook()) {
+    dialogs_.ShowError(this, QStringLiteral("В книге есть ошибки — бланки не сохранены. Их список "
+                                            "в окне «Проверка книги»: исправьте книгу и нажмите "
+                                            "«Перечитать книгу и проверить»."));
+    return;
+  }
   std::optional<std::filesystem::path> folder = dialogs_.SelectFolder(this, kTextFolder);
   if (!folder) return;
   QString error;
