@@ -12,6 +12,7 @@
 
 #include "app/pages/certificate_pages.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/workbook/cells.h"
 #include "pdf/atomic_file.h"
 #include "pdf/errors.h"
 #include "pdf/font/font_source.h"
@@ -69,10 +70,12 @@ constexpr Builder kBuilders[] = {BuildTitul, BuildBlank1, BuildBlank2};
 
 // Titles list the pupils of sheet 1, both blank pages those of sheet 2.
 void RequirePupils(const AppState& state, int file) {
-  const int sheet = file == 0 ? 0 : 1;
+  const int sheet = file == 0 ? cells::kMarksSheet : cells::kListSheet;
   if (PupilRows(state.tables, sheet).empty())
-    throw ENoPupils("Лист " + std::to_string(sheet + 1) +
-                    ": нет ни одного ученика (в столбце B строк 3–42 нет фамилий) — файл «" +
+    throw ENoPupils("Лист " + std::to_string(sheet + 1) + ": нет ни одного ученика (в столбце " +
+                    ColumnName(cells::kSurname) + " строк " +
+                    std::to_string(cells::kFirstPupilRow + 1) + "–" +
+                    std::to_string(cells::kLastPupilRow + 1) + " нет фамилий) — файл «" +
                     state.Fname + kOutputSuffixes[file] + "» не создан.");
 }
 
