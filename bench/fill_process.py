@@ -64,9 +64,11 @@ def main():
     p.add_argument("--runs", type=int, default=15)
     p.add_argument("--batch", type=int, default=100)
     p.add_argument("--batch-runs", type=int, default=5)
+    p.add_argument("--dir", help="where the workbooks and files go (default: the temporary "
+                   "folder); /dev/shm leaves out the disk's flushes")
     args = p.parse_args()
 
-    work = tempfile.mkdtemp(prefix="certfill-fill-bench-")
+    work = tempfile.mkdtemp(prefix="certfill-fill-bench-", dir=args.dir)
     try:
         book = os.path.join(work, "class40.xlsx")
         subprocess.run([args.make, book, "40"], check=True)
@@ -101,6 +103,8 @@ def main():
             return [args.new, "fill", *books, "--maker", "1", "--out", outs["batch"],
                     "--jobs", str(jobs)]
 
+        if args.batch == 0:
+            return
         r = paired(batch(1), batch(cores), args.batch_runs)
         one, all_ = median(r["a"], 0), median(r["b"], 0)
         print(f"batch of {args.batch} workbooks, {args.batch_runs} paired runs (medians): "
