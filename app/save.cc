@@ -6,6 +6,7 @@
 
 #include "app/pages/certificate_pages.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/pages/pupil_choice.h"
 #include "pdf/font/font_source.h"
 
 namespace certfill {
@@ -40,11 +41,14 @@ void Create(AppState& state, const std::filesystem::path& Value, int file, pdf::
             Builder build, const PageProgress& progress) {
   // Titles list the pupils of sheet 1, both blank pages those of sheet 2.
   const int sheet = file == 0 ? 0 : 1;
-  if (PupilRows(state.tables, sheet).empty())
-    throw ENoPupils("Лист " + std::to_string(sheet + 1) +
-                    ": нет ни одного ученика (в столбце B строк 3–42 нет фамилий) — файл «" +
-                    state.Fname + kOutputSuffixes[file] + "» не создан.");
-  const std::filesystem::path target = OutputFiles(Value, state.Fname)[file];
+  const std::string name = OutputName(state);
+  if (PupilRows(state, sheet).empty())
+    throw ENoPupils("Лист " + std::to_string(sheet + 1) + ": нет ни одного ученика " +
+                    (state.chosen_rows.empty()
+                         ? "(в столбце B строк 3–42 нет фамилий)"
+                         : "в выбранных строках " + RowListText(state.chosen_rows)) +
+                    " — файл «" + name + kOutputSuffixes[file] + "» не создан.");
+  const std::filesystem::path target = OutputFiles(Value, name)[file];
   PdfCertificateDocument doc(&fonts);
   build(state, doc, progress);
   if (!doc.SaveToFile(target))

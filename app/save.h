@@ -1,5 +1,6 @@
 // The save sequence: the title page, blank page 1 and blank page 2 of every pupil, written into
-// one folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf", in that order. Each
+// one folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf", in that order (with
+// chosen pupils only, OutputName(state) + the suffix: "ИМЯ_строки_5,7-9_Titul.pdf"). Each
 // file is written whole or not at all (an earlier file of that name stays intact); the first
 // error stops the sequence, files written before it stay. Errors reach the caller as they are
 // (cell conversions, dates, subjects that do not fit), and a file that cannot be written raises

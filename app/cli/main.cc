@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/pages/manufacturers.h"
+#include "app/pages/pupil_choice.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
@@ -56,7 +57,8 @@ void PrintJson(const AppState& state) {
                     ",\"attcount\":" + std::to_string(state.attcount) + ",\"delta\":[";
   for (int i = 0; i < 2; ++i) {
     out += i ? ",[" : "[";
-    for (int k = 0; k < kCorrections; ++k) out += (k ? "," : "") + std::to_string(state.delta[i][k]);
+    for (int k = 0; k < kCorrections; ++k)
+      out += (k ? "," : "") + std::to_string(state.delta[i][k]);
     out += "]";
   }
   out += "],\"sheets\":[";
@@ -114,18 +116,21 @@ int Inspect(const std::string& book, bool json) {
   return kOk;
 }
 
-int Fill(const std::string& book, const std::string& maker, std::string out) {
+int Fill(const std::string& book, const std::string& maker, std::string out,
+         const std::string& rows) {
   AppState state;
   int row = 0;
   try {
     row = FindManufacturer(maker);
-  } catch (const EUnknownManufacturer& e) {
+    if (!rows.empty()) state.chosen_rows = ParseRowList(rows);
+  } catch (const std::exception& e) {  // an unknown manufacturer, a row list that cannot be read
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
   try {
     ImportWorkbook(state, book);
-  } catch (const EWorkbookError& e) {
+    CheckChosenRows(state.tables, state.chosen_rows);
+  } catch (const std::runtime_error& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadInput;
   }
@@ -137,7 +142,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
 
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
-  const auto paths = OutputFiles(out, state.Fname);
+  const auto paths = OutputFiles(out, OutputName(state));
   int written = 0;  // files complete: all their pages drawn
   SaveProgress progress = [&](int file, int done, int total) {
     if (done == total) written = file + 1;
@@ -191,6 +196,10 @@ int Run(int argc, char** argv) {
   fill->add_option("BOOK", book, "Книга .xlsx")->required();
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
+  std::string rows;
+  fill->add_option("--rows", rows,
+                   "Только ученики этих строк книги, например 5,7-9; файлы получают имя "
+                   "ИМЯ_строки_5,7-9_… и не заменяют файлы всего класса");
 
   std::string out;
   bool example = false;
@@ -206,7 +215,7 @@ int Run(int argc, char** argv) {
   }
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
-  if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
+  if (app.got_subcommand("fill")) return Fill(book, maker, out_dir, rows);
   return Template(out, example);
 }
 
