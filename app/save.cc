@@ -34,7 +34,7 @@ std::string WhyNotWritten(const std::filesystem::path& file) {
   return "файл занят другой программой или диск недоступен";
 }
 
-using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&);
+using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&, const Findings&);
 
 // Makes the document, draws its pages, writes the file whole or not at all.
 void Create(AppState& state, const std::filesystem::path& Value, int file, pdf::FontSource& fonts,
@@ -50,7 +50,7 @@ void Create(AppState& state, const std::filesystem::path& Value, int file, pdf::
                     " — файл «" + name + kOutputSuffixes[file] + "» не создан.");
   const std::filesystem::path target = OutputFiles(Value, name)[file];
   PdfCertificateDocument doc(&fonts);
-  build(state, doc, progress);
+  build(state, doc, progress, Findings());
   if (!doc.SaveToFile(target))
     throw ESaveError("Не удалось записать файл «" + target.string() +
                      "»: " + WhyNotWritten(target) + ".");
@@ -77,7 +77,12 @@ void SaveCertificates(AppState& state, const std::filesystem::path& folder,
                       const SaveProgress& progress, pdf::FontSource* fonts) {
   // The three files measure and write with the same faces.
   std::optional<pdf::FontSource> own;
-  if (!fonts) fonts = &own.emplace();
+  try {
+    if (!fonts) fonts = &own.emplace();
+  } catch (const pdf::EFontNotFound&) {
+    fonts = nullptr;
+  }
+  RequirePageFace(fonts);
   using Generator =
       void (*)(AppState&, const std::filesystem::path&, pdf::FontSource&, const PageProgress&);
   constexpr Generator kGenerators[] = {CreateTitul, CreateBlank1, CreateBlank2};

@@ -8,7 +8,7 @@
 
 namespace certfill::pdf {
 
-// A calendar date and time of day, whole seconds. All zero is "no date" (the 0 of the design).
+// A calendar date and time of day, whole seconds. All zero is "no date".
 struct TPdfDateTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 

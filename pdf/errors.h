@@ -1,4 +1,4 @@
-// The named errors of the PDF layer. Each carries the short message the design gives it
+// The named errors of the PDF layer. Each carries a short fixed message
 // ("AddPage", "SetFontSize", ...), so callers and tests can tell the cases apart.
 #pragma once
 

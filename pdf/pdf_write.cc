@@ -231,7 +231,7 @@ TPdfWrite& TPdfWrite::AddEscapeName(std::string_view text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == 0) break;
     Need(3);
-    // A space is escaped too (the design leaves it open): it would end the name otherwise.
+    // A space is escaped too: it would end the name otherwise.
     if (c <= 0x20 || c >= 0x7F || std::strchr("#%()/<>[]{}", ch)) {
       Tmp[B++] = '#';
       Tmp[B++] = kHexDigits[c >> 4];

@@ -184,7 +184,7 @@ class MaskTrials {
       ScoreLine(cols_[x], rule1, finder_like, equal);
     }
     const int total = n_ * n_;
-    // Rule 4 as designed: 1 outside 25 %..75 % dark, else 0 (see ApplyMaskPenaltyRule4).
+    // Rule 4: 1 outside 25 %..75 % dark, else 0, exactly as ApplyMaskPenaltyRule4 scores it.
     const int balance = (4 * dark < total || 4 * dark > 3 * total) ? 1 : 0;
     return rule1 + 3 * blocks + 40 * finder_like + balance;
   }

@@ -136,7 +136,7 @@ constexpr std::array<Levels, kMaxVersion> kVersions = {{
 // clang-format on
 
 constexpr int TotalCodewords(const Levels& levels) {
-  // Every level of a version gives the same total; level L is taken, as designed.
+  // Every level of a version gives the same total, so level L's blocks serve for all.
   const TECBlocks& l = levels[ecoL];
   return l.GetTotalDataCodewords() + l.GetTotalECCodewords();
 }

@@ -5,13 +5,17 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "app/check.h"
 #include "app/pages/manufacturers.h"
+#include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
+#include "pdf/font/font_source.h"
 
 namespace certfill {
 namespace {
@@ -116,6 +120,46 @@ int Inspect(const std::string& book, bool json) {
   return kOk;
 }
 
+void PrintFindingsJson(const std::vector<Finding>& findings) {
+  std::string out = "{\"findings\":[";
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& f = findings[i];
+    out += (i ? ",{" : "{");
+    out += "\"level\":" + JsonString(f.level == Finding::kError ? "error" : "warning") +
+           ",\"sheet\":" + std::to_string(f.sheet + 1) + ",\"cell\":" + JsonString(f.Cell()) +
+           ",\"message\":" + JsonString(f.message) + "}";
+  }
+  std::cout << out << "]}\n";
+}
+
+int Check(const std::string& book, const std::string& maker, bool json) {
+  std::optional<int> row;
+  if (!maker.empty()) {
+    try {
+      row = FindManufacturer(maker);
+    } catch (const EUnknownManufacturer& e) {
+      std::cerr << "certfill: " << e.what() << "\n";
+      return kBadUsage;
+    }
+  }
+  AppState state;
+  std::vector<Finding> findings;
+  try {
+    ImportWorkbook(state, book);
+    findings = CheckWorkbook(state, row);
+  } catch (const std::runtime_error& e) {  // the workbook or the fonts
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  if (json) {
+    PrintFindingsJson(findings);
+  } else {
+    for (const Finding& f : findings) std::cout << FindingLine(f) << "\n";
+    std::cout << FindingsSummary(findings) << "\n";
+  }
+  return HasErrors(findings) ? kBadInput : kOk;
+}
+
 int Fill(const std::string& book, const std::string& maker, std::string out,
          const std::string& rows) {
   AppState state;
@@ -135,6 +179,26 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     return kBadInput;
   }
   SelectProfile(state.posarray, row);
+
+  // Everything the save would stop at, at once, before a file is touched.
+  std::optional<pdf::FontSource> fonts;
+  try {
+    fonts.emplace();
+  } catch (const pdf::EFontNotFound&) {
+    fonts.reset();
+  }
+  try {
+    const std::vector<Finding> findings = CheckWorkbook(state, row, fonts ? &*fonts : nullptr);
+    for (const Finding& f : findings) std::cerr << FindingLine(f) << "\n";
+    if (HasErrors(findings)) {
+      std::cerr << "certfill: " << FindingsSummary(findings)
+                << " Файлы не созданы: исправьте ошибки в книге и повторите.\n";
+      return kBadInput;
+    }
+  } catch (const EPageFontMissing& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
   if (out.empty()) {
     out = std::filesystem::path(book).parent_path().string();
     if (out.empty()) out = ".";
@@ -150,7 +214,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
   try {
-    SaveCertificates(state, out, progress);
+    SaveCertificates(state, out, progress, &*fonts);
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
@@ -168,9 +232,13 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
   return kOk;
 }
 
-int Template(const std::string& out, bool example) {
+int Template(const std::string& out, bool example, std::string format) {
+  // Without --format the name says which: "книга.ods" is an OpenDocument spreadsheet.
+  if (format.empty())
+    format = out.size() >= 4 && out.substr(out.size() - 4) == ".ods" ? "ods" : "xlsx";
   try {
-    WriteTemplateWorkbook(out, example ? kExamplePupils : 0);
+    WriteTemplateWorkbook(out, example ? kExamplePupils : 0,
+                          format == "ods" ? TemplateFormat::kOds : TemplateFormat::kXlsx);
   } catch (const ETemplateWrite& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kCannotWrite;
@@ -188,12 +256,12 @@ int Run(int argc, char** argv) {
   std::string book;
   bool json = false;
   CLI::App* inspect = app.add_subcommand("inspect", "Показать, что прочитано из книги");
-  inspect->add_option("BOOK", book, "Книга .xlsx")->required();
+  inspect->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
   std::string maker, out_dir;
   CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF");
-  fill->add_option("BOOK", book, "Книга .xlsx")->required();
+  fill->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
   std::string rows;
@@ -201,11 +269,19 @@ int Run(int argc, char** argv) {
                    "Только ученики этих строк книги, например 5,7-9; файлы получают имя "
                    "ИМЯ_строки_5,7-9_… и не заменяют файлы всего класса");
 
+  CLI::App* check = app.add_subcommand("check", "Проверить книгу: все ошибки и предупреждения");
+  check->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  check->add_option("--maker", maker, "Изготовитель бланков (по умолчанию — все двенадцать)");
+  check->add_flag("--json", json, "Результат в JSON");
+
   std::string out;
   bool example = false;
   CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
-  templ->add_option("OUT", out, "Файл .xlsx")->required();
+  std::string format;
+  templ->add_option("OUT", out, "Файл .xlsx или .ods")->required();
   templ->add_flag("--example", example, "Заполнить вымышленным классом");
+  templ->add_option("--format", format, "Формат: xlsx или ods (по умолчанию — по имени файла)")
+      ->check(CLI::IsMember({"xlsx", "ods"}));
 
   try {
     app.parse(argc, argv);
@@ -216,7 +292,8 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) return Fill(book, maker, out_dir, rows);
-  return Template(out, example);
+  if (app.got_subcommand("check")) return Check(book, maker, json);
+  return Template(out, example, format);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ std::optional<std::filesystem::path> QtDialogs::SelectFolder(QWidget* parent,
 }
 
 void QtDialogs::ShowError(QWidget* parent, const QString& message) {
-  // Titled like the window it belongs to, as the original's error display is.
+  // Titled like the window it belongs to, so the clerk sees which window the error is about.
   QString title = parent ? parent->window()->windowTitle() : QApplication::applicationName();
   QMessageBox::critical(parent, title, message);
 }

@@ -37,8 +37,8 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
   RichEdit1.setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1.setGeometry(8, 8, 619, 258);
   RichEdit1.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // Read-only unlike the original's view: typing into the guide would only confuse, and the
-  // text can still be selected and copied.
+  // Read-only: typing into the guide would only confuse; the text can still be selected and
+  // copied.
   RichEdit1.setReadOnly(true);
   RichEdit1.setOpenLinks(false);
 

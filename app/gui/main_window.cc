@@ -133,7 +133,7 @@ void TForm1::BuildManufacturerGroup() {
   GroupBox2.setTitle(QStringLiteral("Выберите производителя бланков"));
   GroupBox2.setEnabled(false);
   SetBackground(GroupBox2, SystemColor(QPalette::Button));
-  // Mend 7: a list that accepts only its twelve entries (not editable).
+  // A list that accepts only its twelve entries (not editable).
   ComboBox1.setEditable(false);
   ComboBox1.setToolTip(QStringLiteral("Выбрать производителя бланков"));
   ComboBox1.setEnabled(false);
@@ -153,7 +153,7 @@ void TForm1::BuildSaveGroup() {
 }
 
 void TForm1::BuildGuidance() {
-  // Mend 6: the maximum is the real number of cells an import reads.
+  // The maximum is the real number of cells an import reads.
   ProgressBar1.setRange(0, kImportCells);
   ProgressBar1.setValue(0);
   ProgressBar1.setTextVisible(false);
@@ -328,7 +328,7 @@ void TForm1::ShowPupilCount() {
 }
 
 void TForm1::Button1Click() {
-  // Mend 2: a cancelled dialog changes nothing, not even the guidance line.
+  // A cancelled dialog changes nothing, not even the guidance line.
   std::optional<std::filesystem::path> file = dialogs_.OpenWorkbook(this);
   if (!file) return;
   LoadWorkbook(*file);
@@ -338,7 +338,7 @@ void TForm1::LoadWorkbook(const std::filesystem::path& file) {
   SetTextColor(Label1, SystemColor(QPalette::WindowText));
   SetLabel(kTextLoad);
   try {
-    // Mend 1: the import is all or nothing; on failure the state is as it was.
+    // The import is all or nothing; on failure the state is as it was.
     ImportWorkbook(*state_, file, [this](int done, int) { ProgressBar1.setValue(done); });
   } catch (const std::exception& e) {
     SetLabel(kTextLoadFailed);

@@ -2,7 +2,9 @@
 
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
+#include "app/pages/page_items.h"
 #include "app/pages/page_layout.h"
+#include "app/pages/printable.h"
 #include "app/pages/pupil_choice.h"
 #include "app/pages/qr_payload.h"
 #include "app/workbook/cell_int.h"
@@ -24,23 +26,124 @@ std::string Lines(const SheetTable& sheet3, int column, int first_row, int last_
   return text;
 }
 
-bool IsDuplicate(const std::string& flag) {
-  return flag == "Да";
-}
-
 void Stroke(PageSurface& page, int x1, int y1, int x2, int y2) {
   page.MoveTo(x1, y1);
   page.LineTo(x2, y2);
 }
 
-[[noreturn]] void Overflow(int page, const std::string& surname, int sheet, int row,
-                           const std::vector<std::string>& subjects) {
+// How much room the free part of a list needs, from the top of the crossing-out to its bottom,
+// before the stroke along its top and before the whole Z are drawn.
+struct Room {
+  int top, z;
+};
+constexpr Room kBlank1Room{-20, 20};
+constexpr Room kBlank2Room{0, 40};
+
+// Crosses out the free part of a list: a stroke along `top`, then down to `bottom` and along it.
+void CrossOut(PageSurface& page, int left, int right, int top, int bottom, Room room) {
+  if (bottom - top > room.top) Stroke(page, left, top, right, top);
+  if (bottom - top > room.z) {
+    Stroke(page, right, top, left, bottom);
+    Stroke(page, left, bottom, right, bottom);
+  }
+}
+
+// Measures as the page does and draws nothing: where a text would end before it is drawn.
+struct Measure {
+  PageSurface& page;
+  void SetFont(const std::string& face, int points) { page.SetFont(face, points); }
+  int TextWidth(const std::string& text) { return page.TextWidth(text); }
+  int TextHeight(const std::string& text) { return page.TextHeight(text); }
+  void TextOut(int, int, const std::string&) {}
+};
+
+// The top of the last line `text` would take in `box`.
+int LastLineTop(PageSurface& page, const ItemBox& box, const std::string& text) {
+  Measure measure{page};
+  int end = box.y;
+  CellExtent extent;
+  MultiCell(measure, end, box.x, box.y, box.width, box.points, text, box.align, &extent);
+  return extent.last_top;
+}
+
+struct Place {
+  int sheet, row, column;
+};
+
+// Draws the text items of one page and says what is wrong with the cells they print.
+class ItemWriter {
+ public:
+  ItemWriter(PageSurface& page, int& lposy, const Tables& tables, const Findings& report)
+      : page_(page), lposy_(lposy), tables_(tables), report_(report) {}
+
+  // A character the face cannot draw is an error; one the pages drop a warning.
+  void CheckCharacters(Place p, int fs) {
+    const std::string& text = tables_[p.sheet][p.row][p.column];
+    if (text.empty()) return;
+    for (char32_t c : InvisibleCharacters(text)) {
+      report_.Warning(p.sheet, p.row, p.column,
+                      "невидимый или управляющий символ " + CodePointName(c) +
+                          " в тексте: на бланке его не будет (табуляция — пробел). Удалите его "
+                          "из ячейки, чтобы напечаталось то, что видно в книге");
+    }
+    page_.SetFont("Times", fs);
+    for (const std::string& ch : Utf8Characters(PrintableText(text, " "))) {
+      const char32_t c = CodePoint(ch);
+      if (c == ' ' || page_.CanDraw(c)) continue;
+      report_.Error<EUnprintableCharacter>(p.sheet, p.row, p.column,
+                                           "символ «" + ch + "» (" + CodePointName(c) +
+                                               ") нельзя напечатать: в шрифте бланка его нет. "
+                                               "Удалите или замените его");
+    }
+  }
+
+  // Draws `text` into its box and warns when it runs wider than the box or takes more than
+  // `max_lines` lines. `cells` are the cells the text comes from, the first one is named.
+  void Item(const ItemBox& box, const std::string& text, std::initializer_list<Place> cells,
+            int max_lines) {
+    for (const Place& p : cells) CheckCharacters(p, box.points);
+    const int width = box.width;
+    CellExtent extent;
+    MultiCell(page_, lposy_, box.x, box.y, width, box.points, text, box.align, &extent);
+    if (!report_.collecting() || cells.size() == 0) return;
+    const Place p = *cells.begin();
+    if (extent.widest > width)
+      report_.Warning(p.sheet, p.row, p.column,
+                      "текст " + Quote(text) + " шире своей графы на бланке на " +
+                          std::to_string((extent.widest - width + 9) / 10) +
+                          " мм и заходит за её край — сократите его");
+    else if (max_lines > 0 && extent.lines > max_lines)
+      report_.Warning(p.sheet, p.row, p.column,
+                      "текст " + Quote(text) +
+                          " не помещается в свою графу на бланке: " + std::to_string(extent.lines) +
+                          " строк(и) вместо " + std::to_string(max_lines) + " — сократите его");
+  }
+
+ private:
+  PageSurface& page_;
+  int& lposy_;
+  const Tables& tables_;
+  const Findings& report_;
+};
+
+void Overflow(const Findings& report, int page, int sheet, int row,
+              const std::vector<std::string>& subjects) {
   std::string list;
-  for (const auto& s : subjects) list += (list.empty() ? "«" : ", «") + s + "»";
-  throw ESubjectOverflow("Страница " + std::to_string(page) + " бланка, ученик «" + surname +
-                         "» (лист " + std::to_string(sheet) + ", строка " +
-                         std::to_string(row + 1) + "): не хватает места для предметов " + list +
-                         ". Сократите названия предметов или их список.");
+  for (const auto& s : subjects) list += (list.empty() ? "" : ", ") + Quote(s);
+  report.Error<ESubjectOverflow>(sheet, row, kSurname,
+                                 "на странице " + std::to_string(page) +
+                                     " бланка не хватает места для предметов " + list +
+                                     " — сократите названия предметов или их список");
+}
+
+// Where the QR data of a pupil is longest: that cell is the one to shorten.
+Place LongestQrField(const Tables& t, int row) {
+  Place longest{kSettingsSheet, kQrText.row, kQrText.column};
+  for (int column : {kSurname, kName, kPatronymic, kNumber}) {
+    if (t[kMarksSheet][row][column].size() > t[longest.sheet][longest.row][longest.column].size())
+      longest = {kMarksSheet, row, column};
+  }
+  return longest;
 }
 
 }  // namespace
@@ -60,30 +163,46 @@ std::string MarkText(const std::string& mark, bool short_words) {
   return mark;
 }
 
-void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& progress) {
-  const TitulLayout l = ComputeTitulLayout(state);
+bool IsDuplicate(const std::string& flag) {
+  return flag == "Да";
+}
+
+void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& progress,
+                const Findings& report) {
+  const TitulLayout l = ComputeTitulLayout(state, report);
   const Tables& t = state.tables;
   const SheetTable& s3 = t[kSettingsSheet];
   auto setting = [&](Cell c) -> const std::string& { return s3[c.row][c.column]; };
+  auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kMarksSheet);
   qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    auto cell = [&](int item, int width, int fs, const std::string& text, int alg) {
-      MultiCell(page, state.lposy, l.px[item], l.py[item], width, fs, text, alg);
-    };
-    cell(1, 1100, 52, pupil[kSurname], alCenter);
-    cell(2, 1100, 52, pupil[kName] + " " + pupil[kPatronymic], alCenter);
-    cell(3, l.pw3, 29, setting(kNarrowText), alLeft);
-    cell(4, 900, 29, Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow), alCenter);
-    if (!setting(kSignerSlash).empty()) cell(5, 50, 29, "/", alLeft);
-    cell(6, 720, 29, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow), alRight);
-    cell(7, 500, 29, outdate(t), alCenter);
+    ItemWriter items(page, state.lposy, t, report);
+    auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
+    items.Item(TitulBox(l, 1), pupil[kSurname], {on_1(kSurname)}, 1);
+    items.Item(TitulBox(l, 2), pupil[kName] + " " + pupil[kPatronymic],
+               {on_1(kName), on_1(kPatronymic)}, 1);
+    items.Item(TitulBox(l, 3), setting(kNarrowText), {s3cell(kNarrowText.row, kNarrowText.column)},
+               1);
+    items.Item(TitulBox(l, 4), Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow),
+               {s3cell(kIssuerFirstRow, kIssuerColumn)}, kIssuerLastRow - kIssuerFirstRow + 1);
+    for (int r = kIssuerFirstRow + 1; r <= kIssuerLastRow; ++r)
+      items.CheckCharacters(s3cell(r, kIssuerColumn), 29);
+    if (!setting(kSignerSlash).empty()) items.Item(TitulBox(l, 5), "/", {}, 0);
+    items.Item(TitulBox(l, 6), Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
+               {s3cell(kSignerFirstRow, kSignerColumn)}, kSignerLastRow - kSignerFirstRow + 1);
+    for (int r = kSignerFirstRow + 1; r <= kSignerLastRow; ++r)
+      items.CheckCharacters(s3cell(r, kSignerColumn), 29);
+    items.Item(
+        TitulBox(l, 7), outdate(t, report),
+        {s3cell(kIssueDay.row, kIssueDay.column), s3cell(kIssueMonth.row, kIssueMonth.column)}, 1);
     // The QR code, 20 mm square. It is drawn even when the data did not fit a symbol (the
     // previous symbol stays), and the error stops the file after the drawing.
-    const pdf::TRect AR{l.px[8], l.py[8], l.px[8] + 200, l.py[8] + 200};
+    const ItemBox qr = TitulBox(l, kTitulQrItem);
+    const pdf::TRect AR{qr.x, qr.y, qr.x + qr.width, qr.y + qr.width};
     bool too_long = false;
     FQRCode.BeginUpdate();
     FQRCode.SetData(pdf::Utf8ToUtf16(QrPayload(t, y)));
@@ -96,75 +215,102 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
       too_long = true;
     }
     page.DrawQRCode(AR, FQRCode);
+    const Place longest = LongestQrField(t, y);
+    const std::string& longest_text = t[longest.sheet][longest.row][longest.column];
     if (too_long)
-      throw EQrPayloadTooLong("Титульный лист, ученик «" + pupil[kSurname] + "» (лист 1, строка " +
-                              std::to_string(y + 1) +
-                              "): данные для QR-кода слишком длинные (Trying to store too many "
-                              "bytes). Сократите текст в столбце AV или в ячейке H3 листа 3.");
-    if (IsDuplicate(pupil[kDuplicate])) cell(9, 360, 29, "ДУБЛИКАТ", alLeft);
+      report.Error<EQrPayloadTooLong>(
+          longest.sheet, longest.row, longest.column,
+          "данные ученика " + Quote(pupil[kSurname]) +
+              " для QR-кода титульного листа не помещаются в код — сократите текст этой ячейки " +
+              Quote(longest_text));
+    else if (FQRCode.Rows() > kMaxReliableQrRows)
+      report.Warning(longest.sheet, longest.row, longest.column,
+                     "QR-код ученика " + Quote(pupil[kSurname]) +
+                         " получается слишком плотным: на 20 мм его трудно будет прочитать — "
+                         "сократите текст этой ячейки " +
+                         Quote(longest_text));
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(TitulBox(l, 9), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
 
-void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& progress) {
-  const Blank1Layout l = ComputeBlank1Layout(state);
+void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& progress,
+                 const Findings& report) {
+  const Blank1Layout l = ComputeBlank1Layout(state, report);
   const Tables& t = state.tables;
   const SheetTable& s3 = t[kSettingsSheet];
+  auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kListSheet);
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     const auto& subjects = t[kListSheet][y];
     PageSurface& page = doc.AddPage();
-    auto cell = [&](int x, int top, int width, int fs, const std::string& text, int alg) {
-      MultiCell(page, state.lposy, x, top, width, fs, text, alg);
-    };
-    cell(l.px[1], l.py[1], 1250, 29, pupil[kNumber], alCenter);
-    cell(l.px[2], l.py[2], 1250, 52, subjects[kSurname], alCenter);
-    cell(l.px[3], l.py[3], 1250, 52, pupil[kName] + " " + pupil[kPatronymic], alCenter);
+    ItemWriter items(page, state.lposy, t, report);
+    auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
+    // Name, date of birth and number come from sheet 1: without that row there is no pupil.
+    const bool on_sheet1 = !pupil[kSurname].empty();
+    if (!on_sheet1)
+      report.Error<EMissingPupil>(
+          kListSheet, y, kSurname,
+          "ученик " + Quote(subjects[kSurname]) + " есть на листе 2, а в строке " +
+              std::to_string(y + 1) +
+              " листа 1 фамилии нет: имени, даты рождения и номера бланка взять неоткуда. "
+              "Впишите ученика в ту же строку листа 1 или уберите его с листа 2");
+    items.Item(Blank1Box(l, 1), pupil[kNumber], {on_1(kNumber)}, 1);
+    items.Item(Blank1Box(l, 2), subjects[kSurname], {Place{kListSheet, y, kSurname}}, 1);
+    items.Item(Blank1Box(l, 3), pupil[kName] + " " + pupil[kPatronymic],
+               {on_1(kName), on_1(kPatronymic)}, 1);
     std::string born;
     try {
       born = Monthstr(pupil[kBirthDate]);
-    } catch (const EDateConversion& e) {
-      // The clerk needs the pupil and the cell, then the reader's own words.
-      throw EDateConversion("Страница 1 бланка, ученик «" + subjects[kSurname] + "» (лист 1, ячейка " +
-                            CellName(y, kBirthDate) + "): " + e.what());
+    } catch (const EDateConversion&) {
+      if (on_sheet1)
+        report.Error<EDateConversion>(
+            kMarksSheet, y, kBirthDate,
+            (pupil[kBirthDate].empty() ? std::string("даты рождения нет")
+                                       : Quote(pupil[kBirthDate]) + " — такой даты нет") +
+                " (ученик " + Quote(subjects[kSurname]) +
+                "). Впишите дату рождения в виде ДД.ММ.ГГГГ");
     }
-    cell(l.px[4], l.py[4], 1250, 29, born, alCenter);
-    cell(l.px[5], l.py[5], 1250, 29, outdate(t), alCenter);
-    if (!s3[kSignerSlash.row][kSignerSlash.column].empty())
-      cell(l.px[6], l.py[6], 50, 29, "/", alLeft);
-    cell(l.px[7], l.py[7], 1050, 29, Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
-         alRight);
+    items.Item(Blank1Box(l, 4), born, {on_1(kBirthDate)}, 1);
+    items.Item(
+        Blank1Box(l, 5), outdate(t, report),
+        {s3cell(kIssueDay.row, kIssueDay.column), s3cell(kIssueMonth.row, kIssueMonth.column)}, 1);
+    if (!s3[kSignerSlash.row][kSignerSlash.column].empty()) items.Item(Blank1Box(l, 6), "/", {}, 0);
+    items.Item(Blank1Box(l, 7), Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
+               {s3cell(kSignerFirstRow, kSignerColumn)}, kSignerLastRow - kSignerFirstRow + 1);
+    for (int r = kSignerFirstRow + 1; r <= kSignerLastRow; ++r)
+      items.CheckCharacters(s3cell(r, kSignerColumn), 29);
 
-    // The pupil's subjects, one under another, above the date of issue.
-    const int px8 = l.px[8], py5 = l.py[5];
-    state.lposy = l.py[8];
+    // The pupil's subjects, one under another, above the date of issue: an entry fits when its
+    // last line starts above py5 - 160.
+    const ItemBox list = Blank1Box(l, kBlank1ListItem);
+    const int py5 = l.py[5];
+    state.lposy = list.y;
     std::vector<std::string> left_out;
     for (int x = kFirstListed; x <= kLastListed; ++x) {
       const std::string& heading = t[kListSheet][kHeadingRow][x];
       if (heading.empty() || subjects[x].empty()) continue;
-      if (py5 - 160 > state.lposy)
-        cell(px8, state.lposy, l.pw1, 29, heading, alLeft);
+      ItemBox entry = list;
+      entry.y = state.lposy;
+      if (left_out.empty() && LastLineTop(page, entry, heading) < py5 - 160)
+        items.Item(entry, heading, {Place{kListSheet, kHeadingRow, x}}, 0);
       else
         left_out.push_back(heading);
     }
-    if (!left_out.empty()) Overflow(1, subjects[kSurname], 2, y, left_out);
+    if (!left_out.empty()) Overflow(report, 1, kListSheet, y, left_out);
 
     // The free part of the list is crossed out with a Z.
-    const int L = px8 + 50, R = px8 + l.pw1 - 50, T = state.lposy + 20, B = py5 - 130;
-    if (py5 - 130 > state.lposy) Stroke(page, L, T, R, T);
-    if (py5 - 170 > state.lposy) {
-      Stroke(page, R, T, L, B);
-      Stroke(page, L, B, R, B);
-    }
-    if (IsDuplicate(pupil[kDuplicate])) cell(l.px[9], l.py[9], 360, 29, "ДУБЛИКАТ", alLeft);
+    CrossOut(page, list.x + 50, list.x + list.width - 50, state.lposy + 20, py5 - 130, kBlank1Room);
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(Blank1Box(l, 9), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }
 
-void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& progress) {
-  const Blank2Layout l = ComputeBlank2Layout(state);
+void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& progress,
+                 const Findings& report) {
+  const Blank2Layout l = ComputeBlank2Layout(state, report);
   const Tables& t = state.tables;
   const bool short_words = l.pw2 < 360 || l.pw4 < 360;
   const std::vector<int> rows = PupilRows(state, kListSheet);
@@ -172,57 +318,64 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    int epx1 = l.px1, epx2 = l.px2, subject_width = l.pw1, mark_width = l.pw2;
     int& lposy = state.lposy;
-    lposy = l.py1;
-    bool p1empty = false;
+    ItemWriter items(page, lposy, t, report);
+    // The column being filled: its subject and mark boxes (their tops move down the list) and
+    // its bottom.
+    struct Column {
+      ItemBox subject, mark;
+      int bottom;
+    };
+    const Column first{Blank2Box(l, kSubjects1), Blank2Box(l, kMarks1), l.py5};
+    const Column second{Blank2Box(l, kSubjects2), Blank2Box(l, kMarks2), l.py7};
+    Column col = first;
+    lposy = col.subject.y;
+    bool p1empty = false;  // column 1 is full, the list goes on in column 2
+    auto at = [&](ItemBox box) {
+      box.y = lposy;
+      return box;
+    };
+    // Where an entry starting at lposy would have its last line: it fits above bottom - 60.
+    auto fits = [&](const std::string& subject, const std::string& mark) {
+      const int last = std::max(LastLineTop(page, at(col.subject), subject),
+                                LastLineTop(page, at(col.mark), mark));
+      return last < col.bottom - 60;
+    };
     std::vector<std::string> left_out;
     for (int x = kFirstMark; x <= kLastMark; ++x) {
       const std::string& subject = t[kMarksSheet][kHeadingRow][x];
       const std::string& estimation = pupil[x];
-      const bool listed = !subject.empty() && !estimation.empty();
-      if (lposy >= l.py5 - 60) {
-        if (p1empty) {
-          // Both columns are full: what is left would be printed over the list.
-          if (listed) left_out.push_back(subject);
-          continue;
-        }
+      if (subject.empty() || estimation.empty()) continue;
+      const std::string mark = MarkText(estimation, short_words);
+      bool room = left_out.empty() && fits(subject, mark);
+      if (left_out.empty() && !room && !p1empty) {
         p1empty = true;
-        epx1 = l.px3;
-        epx2 = l.px4;
-        subject_width = l.pw3;
-        mark_width = l.pw4;
-        lposy = l.py3;
+        col = second;
+        lposy = col.subject.y;
+        room = fits(subject, mark);
       }
-      if (!listed) continue;
-      const int py = lposy;
-      MultiCell(page, lposy, epx1, py, subject_width, 29, subject, alLeft);
+      if (!room) {
+        left_out.push_back(subject);
+        continue;
+      }
+      const ItemBox mark_box = at(col.mark);
+      items.Item(at(col.subject), subject, {Place{kMarksSheet, kHeadingRow, x}}, 0);
       const int npy = lposy;
-      MultiCell(page, lposy, epx2, py, mark_width, 29, MarkText(estimation, short_words), alLeft);
+      items.Item(mark_box, mark, {Place{kMarksSheet, y, x}}, 0);
       lposy = npy;
     }
-    if (!left_out.empty()) Overflow(2, t[kListSheet][y][kSurname], 1, y, left_out);
+    if (!left_out.empty()) Overflow(report, 2, kMarksSheet, y, left_out);
 
     const int L1 = l.px1 + 50, R1 = l.px2 + l.pw2 - 50, B1 = l.py5 - 30;
     const int L2 = l.px3 + 50, R2 = l.px4 + l.pw4 - 50, B2 = l.py7 - 30;
-    const int T = lposy + 20;
     if (!p1empty) {
-      if (l.py5 - 30 > T) Stroke(page, L1, T, R1, T);
-      if (l.py5 - 70 > T) {
-        Stroke(page, R1, T, L1, B1);
-        Stroke(page, L1, B1, R1, B1);
-      }
-      const int T2 = l.py3 + 30;
-      Stroke(page, L2, T2, R2, T2);
-      Stroke(page, R2, T2, L2, B2);
-      Stroke(page, L2, B2, R2, B2);
+      CrossOut(page, L1, R1, lposy + 20, B1, kBlank2Room);
+      CrossOut(page, L2, R2, l.py3 + 30, B2, kBlank2Room);
     } else {
-      Stroke(page, L2, T, R2, T);
-      Stroke(page, R2, T, L2, B2);
-      Stroke(page, L2, B2, R2, B2);
+      CrossOut(page, L2, R2, lposy + 20, B2, kBlank2Room);
     }
     if (IsDuplicate(pupil[kDuplicate]))
-      MultiCell(page, lposy, l.px9, l.py9, 360, 29, "ДУБЛИКАТ", alLeft);
+      items.Item(Blank2Box(l, kBlank2Duplicate), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
 }

@@ -24,14 +24,31 @@ bool Exists(const Date& d) {
   return d.day <= kDays[d.month - 1] + (d.month == 2 && IsLeap(d.year) ? 1 : 0);
 }
 
+// Spaces, tabs, line breaks and the no-break space a spreadsheet pastes around a date.
+void TrimBlanks(std::string_view& text) {
+  constexpr std::string_view kNbsp = "\xC2\xA0";
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    if (!text.empty() && blank(text.front())) text.remove_prefix(1), trimmed = true;
+    if (!text.empty() && blank(text.back())) text.remove_suffix(1), trimmed = true;
+    if (text.starts_with(kNbsp)) text.remove_prefix(kNbsp.size()), trimmed = true;
+    if (text.ends_with(kNbsp)) text.remove_suffix(kNbsp.size()), trimmed = true;
+  }
+}
+
 }  // namespace
 
 const char* const Mes[13] = {"",     "января",  "февраля",  "марта",   "апреля", "мая",    "июня",
                              "июля", "августа", "сентября", "октября", "ноября", "декабря"};
 
 bool ParseShortDate(std::string_view text, Date& date) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  TrimBlanks(text);
+  // A date a program wrote as text with its time: only midnight is a plain date.
+  for (std::string_view midnight : {" 00:00:00", "T00:00:00"}) {
+    if (text.size() == 10 + midnight.size() && text.ends_with(midnight) && text[4] == '-')
+      text.remove_suffix(midnight.size());
+  }
   Date d{};
   const size_t first = text.find_first_of(".-");
   if (first == std::string_view::npos) return false;
@@ -59,14 +76,25 @@ std::string Monthstr(const std::string& S) {
   return std::to_string(d.day) + " " + Mes[d.month] + " " + std::to_string(d.year) + " года";
 }
 
-std::string outdate(const Tables& tables) {
+int IssueYear(const Tables& tables, const Findings& report) {
+  using namespace cells;
+  const std::string& text = tables[kSettingsSheet][kIssueYear.row][kIssueYear.column];
+  const std::optional<int> year = ParseDecimalInt(text);
+  if (year && *year >= 0 && *year <= 99) return *year + (*year < 80 ? 2000 : 1900);
+  if (year && *year >= 1900 && *year <= 2099) return *year;
+  report.Error<ECellConversion>(
+      kSettingsSheet, kIssueYear.row, kIssueYear.column,
+      (text.empty() ? std::string("ячейка пуста") : Quote(text)) +
+          " — год выдачи: нужны две последние цифры года (0–99) или год целиком (1900–2099)");
+  return 0;
+}
+
+std::string outdate(const Tables& tables, const Findings& report) {
   using namespace cells;
   const SheetTable& settings = tables[kSettingsSheet];
-  const std::string& year_text = settings[kIssueYear.row][kIssueYear.column];
-  const int year = CellInt(tables, kSettingsSheet, kIssueYear.row, kIssueYear.column);
   return settings[kIssueDay.row][kIssueDay.column] + " " +
-         settings[kIssueMonth.row][kIssueMonth.column] + (year < 80 ? " 20" : " 19") + year_text +
-         " года";
+         settings[kIssueMonth.row][kIssueMonth.column] + " " +
+         std::to_string(IssueYear(tables, report)) + " года";
 }
 
 }  // namespace certfill

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/pages/findings.h"
 #include "app/pages/state.h"
 
 namespace certfill {
@@ -21,7 +22,9 @@ struct Date {
 };
 
 // Reads the Russian short date "d.m.yyyy" (one or two digits for day and month; a two-digit year
-// is 20yy below 50, else 19yy) or ISO "yyyy-mm-dd". The date must exist; false otherwise.
+// is 20yy below 50, else 19yy) or ISO "yyyy-mm-dd", also with a time of midnight
+// ("yyyy-mm-dd 00:00:00", "yyyy-mm-ddT00:00:00"). Blank characters around it (spaces, tabs,
+// line breaks, no-break spaces) are ignored. The date must exist; false otherwise.
 bool ParseShortDate(std::string_view text, Date& date);
 
 // Month names in the genitive, Mes[1] = "января" ... Mes[12] = "декабря".
@@ -30,9 +33,13 @@ extern const char* const Mes[13];
 // "5 марта 2004 года" for the date in S; EDateConversion when S holds no date.
 std::string Monthstr(const std::string& S);
 
-// The date of issue in words from sheet 3 (day C3, month name D3, two-digit year E3):
-// C3 + " " + D3 + " 20" or " 19" (E3 below 80 or not) + E3 + " года". E3 must be an integer
-// (ECellConversion naming the cell otherwise).
-std::string outdate(const Tables& tables);
+// The year of issue from sheet 3 E3: a whole number 0-99 is the last two digits of the year
+// (below 80 the 2000s, else the 1900s), 1900-2099 is the year itself. Anything else is an
+// ECellConversion error naming E3; reported to a collecting `report`, it gives 0.
+int IssueYear(const Tables& tables, const Findings& report = {});
+
+// The date of issue in words from sheet 3 (day C3, month name D3, year E3 as IssueYear reads
+// it): C3 + " " + D3 + " " + the four-digit year + " года".
+std::string outdate(const Tables& tables, const Findings& report = {});
 
 }  // namespace certfill

@@ -15,8 +15,8 @@ constexpr std::array<int, 29> kUsedLines = {3,  4,  6,  7,  8,  10, 15,  16,  17
 
 struct ProfileData {
   int id;                    // lines 0, 41, 82
-  int line5;                 // not used by the pages, kept as delivered
-  int line28;                // not used by the pages, kept as delivered
+  int line5;                 // not used by the pages; part of the profile all the same
+  int line28;                // not used by the pages; part of the profile all the same
   std::array<int, 29> used;  // values of kUsedLines, in that order
 };
 

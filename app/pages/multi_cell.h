@@ -3,6 +3,8 @@
 // of the line after the last one drawn. Each line is one text height + 4 units below the
 // previous. A word wider than the cell is cut into pieces when it starts a line; after other
 // words it is drawn whole, wider than the cell (the line runs on to the next "&" or the end).
+// A line break inside the text breaks the line as "&" does; characters that print as nothing
+// (printable.h) are dropped, a tab is a space.
 //
 // Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8)
 // (the page drawing surface, or a measuring stand-in in tests). Widths and positions are in
@@ -13,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/pages/printable.h"
+
 namespace certfill {
 
 enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
@@ -20,11 +24,20 @@ enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
 // The UTF-8 text split into its characters (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(std::string_view text);
 
+// What a text took of its cell: the lines drawn, the widest of them, the top of the last one
+// (the cell's top when nothing was drawn).
+struct CellExtent {
+  int lines = 0;
+  int widest = 0;
+  int last_top = 0;
+};
+
 template <class Canvas>
 void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std::string_view t,
-               int alg) {
+               int alg, CellExtent* extent = nullptr) {
   canvas.SetFont("Times", fs);
-  std::vector<std::string> text = Utf8Characters(t);
+  if (extent) *extent = {0, 0, y};
+  std::vector<std::string> text = Utf8Characters(PrintableText(t, "&"));
   text.push_back(" ");
   const int tposx = x;
   int tposy = y;
@@ -34,10 +47,16 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
     while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.pop_back();
   };
   auto emit = [&](const std::string& line) {
+    const int line_width = canvas.TextWidth(line);
     int px = tposx;
-    if (alg == alCenter) px = tposx + (width - canvas.TextWidth(line)) / 2;
-    if (alg == alRight) px = tposx + width - canvas.TextWidth(line);
+    if (alg == alCenter) px = tposx + (width - line_width) / 2;
+    if (alg == alRight) px = tposx + width - line_width;
     canvas.TextOut(px, tposy, line);
+    if (extent) {
+      ++extent->lines;
+      if (line_width > extent->widest) extent->widest = line_width;
+      extent->last_top = tposy;
+    }
     tposy += canvas.TextHeight(line) + 4;
     lposy = tposy;
     txto.clear();

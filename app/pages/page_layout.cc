@@ -12,22 +12,66 @@ struct Origin {
   int X, Y;
 };
 
+std::string Found(const std::string& text) {
+  return text.empty() ? "ячейка пуста" : Quote(text);
+}
+
+// A page shift in whole millimetres; 0 stands in for one that was reported.
+int ShiftMm(const AppState& state, int row, int column, const Findings& report) {
+  using namespace cells;
+  const std::string& text = state.tables[kSettingsSheet][row][column];
+  const std::optional<int> mm = ParseDecimalInt(text);
+  if (!mm) {
+    report.Error<ECellConversion>(kSettingsSheet, row, column, Found(text) + " — нужно целое число");
+    return 0;
+  }
+  if (*mm < -kMaxShiftMm || *mm > kMaxShiftMm) {
+    report.Error<ECellConversion>(kSettingsSheet, row, column,
+                                  "сдвиг страницы " + Found(text) +
+                                      " мм уводит текст с листа — нужно целое число от −100 до 100");
+    return 0;
+  }
+  return *mm;
+}
+
 // The page origin: the page's shift on sheet 3 (C right, D down) in millimetres plus its margin.
-Origin PageOrigin(const AppState& state, int page, int deltax, int deltay) {
+Origin PageOrigin(const AppState& state, int page, int deltax, int deltay, const Findings& report) {
   using namespace cells;
   const int row = kShiftRows[page];
-  const int xsm = 10 * CellInt(state.tables, kSettingsSheet, row, kRightColumn);
-  const int ysm = 10 * CellInt(state.tables, kSettingsSheet, row, kDownColumn);
+  const int xsm = 10 * ShiftMm(state, row, kRightColumn, report);
+  const int ysm = 10 * ShiftMm(state, row, kDownColumn, report);
   return {xsm + deltax, ysm + deltay};
+}
+
+// The corrections of items first..last (delta[..][first..last]); 0 stands in for a reported one.
+struct Corrections {
+  std::array<int, kCorrections> dx{}, dy{};
+};
+Corrections ItemCorrections(const AppState& state, int first, int last, const Findings& report) {
+  using namespace cells;
+  Corrections c;
+  for (int k = first; k <= last; ++k) {
+    for (int axis = 0; axis < 2; ++axis) {
+      const int mm = state.delta[axis][k];
+      const int column = axis == 0 ? kRightColumn : kDownColumn;
+      if (mm < -kMaxShiftMm || mm > kMaxShiftMm)
+        report.Error<ECellConversion>(
+            kSettingsSheet, kFirstCorrectionRow + k, column,
+            "поправка " + std::to_string(mm) +
+                " мм уводит текст с листа — нужно целое число от −100 до 100");
+      else
+        (axis == 0 ? c.dx : c.dy)[k] = mm;
+    }
+  }
+  return c;
 }
 
 }  // namespace
 
-TitulLayout ComputeTitulLayout(const AppState& state) {
+TitulLayout ComputeTitulLayout(const AppState& state, const Findings& report) {
   const auto& p = state.posarray;
-  const auto& dx = state.delta[0];
-  const auto& dy = state.delta[1];
-  const auto [X, Y] = PageOrigin(state, 0, 770, 275);
+  const auto [dx, dy] = ItemCorrections(state, 0, 4, report);
+  const auto [X, Y] = PageOrigin(state, 0, 770, 275, report);
   const int h = (p[6] - p[7] - 3) / 2;
   TitulLayout l;
   l.px[1] = X + 10 * (p[17] - 55 + dx[0]);
@@ -52,11 +96,10 @@ TitulLayout ComputeTitulLayout(const AppState& state) {
   return l;
 }
 
-Blank1Layout ComputeBlank1Layout(const AppState& state) {
+Blank1Layout ComputeBlank1Layout(const AppState& state, const Findings& report) {
   const auto& p = state.posarray;
-  const auto& dx = state.delta[0];
-  const auto& dy = state.delta[1];
-  const auto [X, Y] = PageOrigin(state, 1, 70, 25);
+  const auto [dx, dy] = ItemCorrections(state, 5, 9, report);
+  const auto [X, Y] = PageOrigin(state, 1, 70, 25, report);
   const int D = p[48] - p[47];
   // Nearest integer of percent * D / 100; the operands never give a half.
   auto share = [D](int percent) { return static_cast<int>(std::lround(percent * D / 100.0)); };
@@ -80,9 +123,9 @@ Blank1Layout ComputeBlank1Layout(const AppState& state) {
   return l;
 }
 
-Blank2Layout ComputeBlank2Layout(const AppState& state) {
+Blank2Layout ComputeBlank2Layout(const AppState& state, const Findings& report) {
   const auto& p = state.posarray;
-  const auto [X, Y] = PageOrigin(state, 2, 70, 25);
+  const auto [X, Y] = PageOrigin(state, 2, 70, 25, report);
   Blank2Layout l;
   l.px1 = X + 10 * (p[97] + 1);
   l.px2 = X + 10 * (p[98] + 1);

@@ -1,10 +1,12 @@
 // Where the items of the three pages go, in drawing units (tenths of a millimetre), computed
 // once per document from the chosen layout profile (millimetres), the page shift of sheet 3
-// (C12:D14, whole millimetres, strict integers) and the item corrections `delta`.
+// (C12:D14, whole millimetres, strict integers) and the item corrections `delta`. Shifts and
+// corrections beyond ±100 mm (kMaxShiftMm) put text off the sheet and are errors.
 #pragma once
 
 #include <array>
 
+#include "app/pages/findings.h"
 #include "app/pages/state.h"
 
 namespace certfill {
@@ -32,9 +34,12 @@ struct Blank2Layout {
   int px9 = 0, py9 = 0;                    // duplicate mark
 };
 
-// Each raises ECellConversion when its page shift is not an integer.
-TitulLayout ComputeTitulLayout(const AppState& state);
-Blank1Layout ComputeBlank1Layout(const AppState& state);
-Blank2Layout ComputeBlank2Layout(const AppState& state);
+inline constexpr int kMaxShiftMm = 100;
+
+// Each reports an ECellConversion error when its page shift is no whole number or one of its
+// shifts or corrections lies beyond ±kMaxShiftMm (reported ones count as 0).
+TitulLayout ComputeTitulLayout(const AppState& state, const Findings& report = {});
+Blank1Layout ComputeBlank1Layout(const AppState& state, const Findings& report = {});
+Blank2Layout ComputeBlank2Layout(const AppState& state, const Findings& report = {});
 
 }  // namespace certfill

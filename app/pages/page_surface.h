@@ -21,6 +21,11 @@ class PageSurface {
   virtual int TextWidth(const std::string& text) = 0;
   virtual int TextHeight(const std::string& text) = 0;
   virtual void TextOut(int x, int y, const std::string& text) = 0;
+  // Whether the face of the current font has a glyph for `c` (else it prints as an empty box).
+  virtual bool CanDraw(char32_t c) {
+    (void)c;
+    return true;
+  }
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
   // The current symbol of `symbol` as a picture filling the square `rect`.

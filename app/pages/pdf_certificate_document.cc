@@ -1,6 +1,8 @@
 #include "app/pages/pdf_certificate_document.h"
 
 #include "pdf/draw/document_gdi.h"
+#include "pdf/font/family_lookup.h"
+#include "pdf/font/font_source.h"
 #include "qr/qr_drawing.h"
 
 namespace certfill {
@@ -18,6 +20,7 @@ class PdfCertificateDocument::Page : public PageSurface {
   void TextOut(int x, int y, const std::string& text) override {
     doc_.PageCanvas().TextOut(x, y, text);
   }
+  bool CanDraw(char32_t c) override { return doc_.PageCanvas().CanDraw(c); }
   void MoveTo(int x, int y) override { doc_.PageCanvas().MoveTo(x, y); }
   void LineTo(int x, int y) override { doc_.PageCanvas().LineTo(x, y); }
   void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
@@ -28,6 +31,26 @@ class PdfCertificateDocument::Page : public PageSurface {
   pdf::TPdfDocumentGDI& doc_;
 };
 
+void RequirePageFace(pdf::FontSource* fonts) {
+  static constexpr std::string_view kFamily = "Times New Roman";
+  static constexpr std::string_view kSameMetrics[] = {kFamily, "Liberation Serif", "Tinos"};
+  std::string found;
+  try {
+    if (!fonts) throw pdf::EFontNotFound("no font source");
+    const pdf::FontMatch match = fonts->Resolve(std::string(kFamily));
+    for (std::string_view family : kSameMetrics) {
+      if (pdf::EqualIgnoringAsciiCase(match.face->family(), family)) return;
+    }
+    found = " (нашёлся только «" + match.face->family() + "», у него другие размеры букв)";
+  } catch (const std::runtime_error&) {
+    found = " (шрифтов TrueType не нашлось совсем)";
+  }
+  throw EPageFontMissing("Нет шрифта Times New Roman или совместимого с ним по размерам шрифта "
+                         "Liberation Serif" + found +
+                         ": текст бланков напечатать нечем. Установите пакет fonts-liberation2 "
+                         "(в Debian и Ubuntu: sudo apt install fonts-liberation2) и повторите.");
+}
+
 PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
     : lPdf_(std::make_unique<pdf::TPdfDocumentGDI>(false, 0, false, fonts)),
       page_(std::make_unique<Page>(*lPdf_)) {
@@ -36,6 +59,11 @@ PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
   lPdf_->SetDefaultPaperSize(pdf::psA4);
   lPdf_->SetDefaultPageLandscape(true);
   lPdf_->SetScreenLogPixels(254);
+  // Printed shrunk to fit the printable area, a page moves its edge boxes by millimetres off
+  // the blank's fields: viewers are asked to print at actual size.
+  auto* preferences = lPdf_->Root().Data()->AddItem(
+      "ViewerPreferences", std::make_unique<pdf::TPdfDictionary>(&lPdf_->Xref()));
+  preferences->AddItem("PrintScaling", "None");
 }
 
 PdfCertificateDocument::~PdfCertificateDocument() = default;

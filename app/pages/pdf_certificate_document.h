@@ -1,10 +1,12 @@
 // The page generators' document as a real PDF file: A4 landscape, 254 drawing units per inch
-// (a unit is 0.1 mm), author "vevuzidivoz", created now. Pages are drawn through the surface of
-// the page added last and recorded; SaveToFile replays them into the file, atomically.
+// (a unit is 0.1 mm), author "vevuzidivoz", created now; its catalog asks viewers to print it at
+// actual size. Pages are drawn through the surface of the page added last and recorded;
+// SaveToFile replays them into the file, atomically.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "app/pages/page_surface.h"
 
@@ -14,6 +16,18 @@ namespace pdf {
 class FontSource;
 class TPdfDocumentGDI;
 }  // namespace pdf
+
+// No installed face prints the pages' family as it was measured for the blanks.
+class EPageFontMissing : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The pages are laid out for Times New Roman: the face itself or one with the same metrics
+// (Liberation Serif, Tinos) must serve it, else the text would come out in other widths or not
+// at all. Throws EPageFontMissing, in Russian, naming the family and the package to install;
+// a null `fonts` (the font system did not start) counts as no font at all.
+void RequirePageFace(pdf::FontSource* fonts);
 
 class PdfCertificateDocument : public CertificateDocument {
  public:

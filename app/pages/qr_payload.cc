@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/pages/dates.h"
+#include "app/pages/printable.h"
 
 namespace certfill {
 
@@ -21,13 +22,18 @@ std::string Trim(std::string_view s) {
 std::string QrDate(const Tables& tables) {
   const SheetTable& settings = tables[cells::kSettingsSheet];
   const std::string& day = settings[cells::kIssueDay.row][cells::kIssueDay.column];
-  const std::string& year = settings[cells::kIssueYear.row][cells::kIssueYear.column];
+  // A bad E3 is the date of issue's error on the same page; here it stands as written.
+  std::vector<Finding> said_elsewhere;
+  const int full_year = IssueYear(tables, Findings(said_elsewhere));
+  const std::string year =
+      full_year ? std::to_string(full_year)
+                : settings[cells::kIssueYear.row][cells::kIssueYear.column];
   const std::string& month_cell = settings[cells::kIssueMonth.row][cells::kIssueMonth.column];
   const std::string month = Trim(month_cell);
   for (int n = 1; n <= 12; ++n) {
-    if (month == Mes[n]) return day + (n < 10 ? ".0" : ".") + std::to_string(n) + ".20" + year;
+    if (month == Mes[n]) return day + (n < 10 ? ".0" : ".") + std::to_string(n) + "." + year;
   }
-  return day + " " + month_cell + " 20" + year;
+  return day + " " + month_cell + " " + year;
 }
 
 std::string QrPayload(const Tables& tables, int row) {
@@ -37,7 +43,7 @@ std::string QrPayload(const Tables& tables, int row) {
   const std::string fields[] = {pupil[kSurname], pupil[kName],   pupil[kPatronymic],
                                 qr_text,         pupil[kNumber], QrDate(tables)};
   std::string payload;
-  for (size_t i = 0; i < std::size(fields); ++i) payload += (i ? "|" : "") + Trim(fields[i]);
+  for (size_t i = 0; i < std::size(fields); ++i) payload += (i ? "|" : "") + Trim(PrintableText(fields[i], " "));
   return payload;
 }
 

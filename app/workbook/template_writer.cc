@@ -4,10 +4,13 @@
 #include <xlsxwriter.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/workbook/book_out.h"
 #include "app/workbook/cells.h"
+#include "app/workbook/ods_writer.h"
 
 namespace certfill {
 
@@ -15,9 +18,9 @@ namespace {
 
 // Columns and rows count from 0 here as in libxlsxwriter.
 using namespace cells;
-constexpr lxw_col_t kColB = kSurname, kColC = kName, kColD = kPatronymic, kColE = kBirthDate,
-                    kColF = kFirstMark, kColAV = kNumber, kColAW = kDuplicate;
-constexpr lxw_col_t kSheet2FirstSubject = kFirstListed;
+constexpr int kColB = kSurname, kColC = kName, kColD = kPatronymic, kColE = kBirthDate,
+              kColF = kFirstMark, kColAV = kNumber, kColAW = kDuplicate;
+constexpr int kSheet2FirstSubject = kFirstListed;
 
 const std::vector<std::string> kSubjects = {"Русский язык",
                                             "Литература",
@@ -75,9 +78,45 @@ const std::array<Pupil, 25> kPupils = {{
     {"Щербаков", "Роман", "Григорьевич", 2003, 1, 9, "69 0012369", false},
 }};
 
-class Writer {
+class XlsxSheet : public SheetOut {
  public:
-  explicit Writer(const std::string& path) : book_(workbook_new(path.c_str())) {
+  XlsxSheet(lxw_worksheet* ws, lxw_format* label, lxw_format* heading, lxw_format* date)
+      : ws_(ws), label_(label), heading_(heading), date_(date) {}
+  void Text(int row, int column, const std::string& text, Look look) override {
+    worksheet_write_string(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                           text.c_str(),
+                           look == Look::kLabel     ? label_
+                           : look == Look::kHeading ? heading_
+                                                    : nullptr);
+  }
+  void Number(int row, int column, double value) override {
+    worksheet_write_number(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value,
+                           nullptr);
+  }
+  void Date(int row, int column, int year, int month, int day) override {
+    lxw_datetime date = {year, month, day, 0, 0, 0};
+    worksheet_write_datetime(ws_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                             &date, date_);
+  }
+  void Columns(int first, int last, double width) override {
+    worksheet_set_column(ws_, static_cast<lxw_col_t>(first), static_cast<lxw_col_t>(last), width,
+                         nullptr);
+  }
+  void RowHeight(int row, double height) override {
+    worksheet_set_row(ws_, static_cast<lxw_row_t>(row), height, nullptr);
+  }
+  void Freeze(int rows, int columns) override {
+    worksheet_freeze_panes(ws_, static_cast<lxw_row_t>(rows), static_cast<lxw_col_t>(columns));
+  }
+
+ private:
+  lxw_worksheet* ws_;
+  lxw_format *label_, *heading_, *date_;
+};
+
+class XlsxBookOut : public BookOut {
+ public:
+  explicit XlsxBookOut(const std::string& path) : book_(workbook_new(path.c_str())) {
     if (!book_) throw ETemplateWrite("не удалось создать книгу");
     label_ = workbook_add_format(book_);
     format_set_bold(label_);
@@ -91,152 +130,147 @@ class Writer {
     date_ = workbook_add_format(book_);
     format_set_num_format(date_, "dd.mm.yyyy");
   }
-  ~Writer() {
+  ~XlsxBookOut() override {
     if (book_) workbook_close(book_);
   }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
+  XlsxBookOut(const XlsxBookOut&) = delete;
+  XlsxBookOut& operator=(const XlsxBookOut&) = delete;
 
-  lxw_worksheet* Sheet(const char* name) { return workbook_add_worksheet(book_, name); }
+  SheetOut& Sheet(const std::string& name) override {
+    sheets_.push_back(std::make_unique<XlsxSheet>(workbook_add_worksheet(book_, name.c_str()),
+                                                  label_, heading_, date_));
+    return *sheets_.back();
+  }
 
-  void Close() {
+  void Close() override {
     lxw_error error = workbook_close(book_);
     book_ = nullptr;
     if (error != LXW_NO_ERROR) throw ETemplateWrite(lxw_strerror(error));
   }
 
-  lxw_format* label_;
-  lxw_format* heading_;
-  lxw_format* date_;
-
  private:
   lxw_workbook* book_;
+  lxw_format *label_, *heading_, *date_;
+  std::vector<std::unique_ptr<XlsxSheet>> sheets_;
 };
 
-void Text(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const std::string& text,
-          lxw_format* format = nullptr) {
-  worksheet_write_string(ws, row, col, text.c_str(), format);
-}
+void Pupils(BookOut& book, int example) {
+  SheetOut& ws = book.Sheet("Ученики и отметки");
+  ws.Columns(0, 0, 10);
+  ws.Columns(kColB, kColD, 18);
+  ws.Columns(kColE, kColE, 13);
+  ws.Columns(kColF, kColAV - 1, 14);
+  ws.Columns(kColAV, kColAW, 22);
+  ws.RowHeight(0, 60);
+  ws.RowHeight(1, 75);
+  ws.Freeze(2, 2);
 
-void Pupils(Writer& w, int example) {
-  lxw_worksheet* ws = w.Sheet("Ученики и отметки");
-  worksheet_set_column(ws, 0, 0, 10, nullptr);
-  worksheet_set_column(ws, kColB, kColD, 18, nullptr);
-  worksheet_set_column(ws, kColE, kColE, 13, nullptr);
-  worksheet_set_column(ws, kColF, kColAV - 1, 14, nullptr);
-  worksheet_set_column(ws, kColAV, kColAW, 22, nullptr);
-  worksheet_set_row(ws, 0, 60, nullptr);
-  worksheet_set_row(ws, 1, 75, nullptr);
-  worksheet_freeze_panes(ws, 2, 2);
-
-  Text(ws, 0, 0, "Строка 1 не печатается. Ученики — со строки 3 по 42", w.label_);
-  Text(ws, 0, kColB, "Фамилия (B; непустая ячейка = ученик)", w.label_);
-  Text(ws, 0, kColC, "Имя (C)", w.label_);
-  Text(ws, 0, kColD, "Отчество (D)", w.label_);
-  Text(ws, 0, kColE, "Дата рождения (E), ДД.ММ.ГГГГ", w.label_);
-  Text(ws, 0, kColF,
-       "Отметки (F–AU): 5, 4, 3 или текст, например «зачтено»; пусто — предмет не печатается",
-       w.label_);
-  Text(ws, 0, kColAV, "Номер (AV): вверху страницы 1 бланка и в QR-коде", w.label_);
-  Text(ws, 0, kColAW, "Дубликат (AW): «Да» — печатать ДУБЛИКАТ", w.label_);
-  Text(ws, 1, 0, "Названия предметов (страница 2 бланка) →", w.label_);
-  for (lxw_row_t r = 2; r < 42; ++r) Text(ws, r, 0, std::to_string(r - 1), w.label_);
+  ws.Text(0, 0, "Строка 1 не печатается. Ученики — со строки 3 по 42", Look::kLabel);
+  ws.Text(0, kColB, "Фамилия (B; непустая ячейка = ученик)", Look::kLabel);
+  ws.Text(0, kColC, "Имя (C)", Look::kLabel);
+  ws.Text(0, kColD, "Отчество (D)", Look::kLabel);
+  ws.Text(0, kColE, "Дата рождения (E), ДД.ММ.ГГГГ", Look::kLabel);
+  ws.Text(0, kColF,
+          "Отметки (F–AU): 5, 4, 3 или текст, например «зачтено»; пусто — предмет не печатается",
+          Look::kLabel);
+  ws.Text(0, kColAV, "Номер (AV): вверху страницы 1 бланка и в QR-коде", Look::kLabel);
+  ws.Text(0, kColAW, "Дубликат (AW): «Да» — печатать ДУБЛИКАТ", Look::kLabel);
+  ws.Text(1, 0, "Названия предметов (страница 2 бланка) →", Look::kLabel);
+  for (int r = 2; r < 42; ++r) ws.Text(r, 0, std::to_string(r - 1), Look::kLabel);
   if (!example) return;
 
-  for (size_t s = 0; s < kSubjects.size(); ++s) Text(ws, 1, kColF + s, kSubjects[s], w.heading_);
+  for (size_t s = 0; s < kSubjects.size(); ++s) ws.Text(1, kColF + s, kSubjects[s], Look::kHeading);
   for (int p = 0; p < example; ++p) {
     const Pupil& pupil = kPupils[p % kPupils.size()];
-    lxw_row_t row = 2 + p;
-    Text(ws, row, kColB, pupil.surname);
-    Text(ws, row, kColC, pupil.name);
-    if (*pupil.patronymic) Text(ws, row, kColD, pupil.patronymic);
-    lxw_datetime born = {pupil.year, pupil.month, pupil.day, 0, 0, 0};
-    worksheet_write_datetime(ws, row, kColE, &born, w.date_);
+    int row = 2 + p;
+    ws.Text(row, kColB, pupil.surname);
+    ws.Text(row, kColC, pupil.name);
+    if (*pupil.patronymic) ws.Text(row, kColD, pupil.patronymic);
+    ws.Date(row, kColE, pupil.year, pupil.month, pupil.day);
     for (size_t s = 0; s < kSubjects.size(); ++s) {
-      lxw_col_t col = kColF + s;
+      int col = kColF + s;
       if (s == kSubjects.size() - 1) {
-        Text(ws, row, col, "зачтено");  // the project is passed, not marked
+        ws.Text(row, col, "зачтено");  // the project is passed, not marked
       } else if (s == 3 && p % 5 == 4) {
         continue;  // a few pupils did not take this subject
       } else {
-        worksheet_write_number(ws, row, col, 5 - static_cast<int>((p * 7 + s * 3) % 5 % 3),
-                               nullptr);
+        ws.Number(row, col, 5 - static_cast<int>((p * 7 + s * 3) % 5 % 3));
       }
     }
-    Text(ws, row, kColAV, pupil.number);
-    if (pupil.duplicate) Text(ws, row, kColAW, "Да");
+    ws.Text(row, kColAV, pupil.number);
+    if (pupil.duplicate) ws.Text(row, kColAW, "Да");
   }
 }
 
-void Subjects(Writer& w, int example) {
-  lxw_worksheet* ws = w.Sheet("Предметы страницы 1");
-  worksheet_set_column(ws, 0, 0, 10, nullptr);
-  worksheet_set_column(ws, kColB, kColB, 24, nullptr);
-  worksheet_set_column(ws, kColC, kColD, 4, nullptr);
-  worksheet_set_column(ws, kSheet2FirstSubject, 36, 14, nullptr);
-  worksheet_set_row(ws, 0, 60, nullptr);
-  worksheet_set_row(ws, 1, 75, nullptr);
-  worksheet_freeze_panes(ws, 2, 2);
+void Subjects(BookOut& book, int example) {
+  SheetOut& ws = book.Sheet("Предметы страницы 1");
+  ws.Columns(0, 0, 10);
+  ws.Columns(kColB, kColB, 24);
+  ws.Columns(kColC, kColD, 4);
+  ws.Columns(kSheet2FirstSubject, 36, 14);
+  ws.RowHeight(0, 60);
+  ws.RowHeight(1, 75);
+  ws.Freeze(2, 2);
 
-  Text(ws, 0, 0, "Строка 1 не печатается. Ученики — в тех же строках, что на листе 1", w.label_);
-  Text(ws, 0, kColB, "Фамилия (B) для страницы 1 бланка; непустая = бланк печатается", w.label_);
-  Text(ws, 0, kSheet2FirstSubject,
-       "Предметы (E–AK): любое значение в ячейке ученика вносит предмет в список страницы 1",
-       w.label_);
-  Text(ws, 1, 0, "Названия предметов (страница 1 бланка) →", w.label_);
-  for (lxw_row_t r = 2; r < 42; ++r) Text(ws, r, 0, std::to_string(r - 1), w.label_);
+  ws.Text(0, 0, "Строка 1 не печатается. Ученики — в тех же строках, что на листе 1", Look::kLabel);
+  ws.Text(0, kColB, "Фамилия (B) для страницы 1 бланка; непустая = бланк печатается", Look::kLabel);
+  ws.Text(0, kSheet2FirstSubject,
+          "Предметы (E–AK): любое значение в ячейке ученика вносит предмет в список страницы 1",
+          Look::kLabel);
+  ws.Text(1, 0, "Названия предметов (страница 1 бланка) →", Look::kLabel);
+  for (int r = 2; r < 42; ++r) ws.Text(r, 0, std::to_string(r - 1), Look::kLabel);
   if (!example) return;
 
   const std::vector<std::string> electives = {"Финансовая грамотность", "Практикум по математике",
                                               "Русское правописание", "Черчение"};
   for (size_t s = 0; s < electives.size(); ++s)
-    Text(ws, 1, kSheet2FirstSubject + s, electives[s], w.heading_);
+    ws.Text(1, kSheet2FirstSubject + s, electives[s], Look::kHeading);
   for (int p = 0; p < example; ++p) {
-    lxw_row_t row = 2 + p;
-    Text(ws, row, kColB, kPupils[p % kPupils.size()].surname);
+    int row = 2 + p;
+    ws.Text(row, kColB, kPupils[p % kPupils.size()].surname);
     for (size_t s = 0; s < electives.size(); ++s) {
-      if ((p + s) % 3 != 0) Text(ws, row, kSheet2FirstSubject + s, "+");
+      if ((p + s) % 3 != 0) ws.Text(row, kSheet2FirstSubject + s, "+");
     }
   }
 }
 
-void Common(Writer& w, int example) {
-  lxw_worksheet* ws = w.Sheet("Общие данные");
-  worksheet_set_column(ws, 0, 0, 34, nullptr);
-  worksheet_set_column(ws, kColB, kColB, 34, nullptr);
-  worksheet_set_column(ws, kColC, kColE, 12, nullptr);
-  worksheet_set_column(ws, kColF, 7, 22, nullptr);
-  worksheet_set_row(ws, 1, 60, nullptr);
+void Common(BookOut& book, int example) {
+  SheetOut& ws = book.Sheet("Общие данные");
+  ws.Columns(0, 0, 34);
+  ws.Columns(kColB, kColB, 34);
+  ws.Columns(kColC, kColE, 12);
+  ws.Columns(kColF, 7, 22);
+  ws.RowHeight(1, 60);
 
-  Text(ws, 0, 0, "Общие данные всех бланков. Сдвиги и поправки — в целых миллиметрах", w.label_);
-  Text(ws, 1, 0, "Текст титульного листа, 6 строк (A3–A8)", w.label_);
-  Text(ws, 1, kColC, "День выдачи (C3)", w.label_);
-  Text(ws, 1, kColD, "Месяц словом: «июня» (D3)", w.label_);
-  Text(ws, 1, kColE, "Год, две цифры (E3)", w.label_);
-  Text(ws, 1, kColF, "Три строки справа (F3–F5); непустая F4 печатает «/»", w.label_);
-  Text(ws, 1, 6, "Текст в узком поле титула (G3)", w.label_);
-  Text(ws, 1, 7, "Текст для QR-кода (H3)", w.label_);
-  for (lxw_row_t r = 2; r < 8; ++r)
-    Text(ws, r, kColB, "← строка " + std::to_string(r - 1) + " титула", w.label_);
+  ws.Text(0, 0, "Общие данные всех бланков. Сдвиги и поправки — в целых миллиметрах", Look::kLabel);
+  ws.Text(1, 0, "Текст титульного листа, 6 строк (A3–A8)", Look::kLabel);
+  ws.Text(1, kColC, "День выдачи (C3)", Look::kLabel);
+  ws.Text(1, kColD, "Месяц словом: «июня» (D3)", Look::kLabel);
+  ws.Text(1, kColE, "Год, две цифры (E3)", Look::kLabel);
+  ws.Text(1, kColF, "Три строки справа (F3–F5); непустая F4 печатает «/»", Look::kLabel);
+  ws.Text(1, 6, "Текст в узком поле титула (G3)", Look::kLabel);
+  ws.Text(1, 7, "Текст для QR-кода (H3)", Look::kLabel);
+  for (int r = 2; r < 8; ++r)
+    ws.Text(r, kColB, "← строка " + std::to_string(r - 1) + " титула", Look::kLabel);
 
-  Text(ws, 10, 0, "Сдвиг всей страницы", w.label_);
-  Text(ws, 10, kColB, "C — вправо, D — вниз (мм; минус — влево, вверх)", w.label_);
+  ws.Text(10, 0, "Сдвиг всей страницы", Look::kLabel);
+  ws.Text(10, kColB, "C — вправо, D — вниз (мм; минус — влево, вверх)", Look::kLabel);
   const char* pages[] = {"Титульный лист", "Страница 1 бланка", "Страница 2 бланка"};
   for (int i = 0; i < 3; ++i) {
-    Text(ws, kShiftRows[i], kColB, pages[i], w.label_);
-    worksheet_write_number(ws, kShiftRows[i], kRightColumn, 0, nullptr);
-    worksheet_write_number(ws, kShiftRows[i], kDownColumn, 0, nullptr);
+    ws.Text(kShiftRows[i], kColB, pages[i], Look::kLabel);
+    ws.Number(kShiftRows[i], kRightColumn, 0);
+    ws.Number(kShiftRows[i], kDownColumn, 0);
   }
-  Text(ws, 15, 0, "Поправки отдельных надписей", w.label_);
-  Text(ws, 15, kColB, "C — вправо, D — вниз (мм)", w.label_);
+  ws.Text(15, 0, "Поправки отдельных надписей", Look::kLabel);
+  ws.Text(15, kColB, "C — вправо, D — вниз (мм)", Look::kLabel);
   const char* items[] = {"Титул: фамилия",     "Титул: имя и отчество",  "Титул: текст G3",
                          "Титул: дата выдачи", "Титул: QR-код",          "Стр. 1: номер (AV)",
                          "Стр. 1: фамилия",    "Стр. 1: имя и отчество", "Стр. 1: дата рождения",
                          "Стр. 1: дата выдачи"};
   for (int k = 0; k < 10; ++k) {
-    Text(ws, kFirstCorrectionRow + k, kColB, items[k], w.label_);
-    worksheet_write_number(ws, kFirstCorrectionRow + k, kRightColumn, 0, nullptr);
-    worksheet_write_number(ws, kFirstCorrectionRow + k, kDownColumn, 0, nullptr);
+    ws.Text(kFirstCorrectionRow + k, kColB, items[k], Look::kLabel);
+    ws.Number(kFirstCorrectionRow + k, kRightColumn, 0);
+    ws.Number(kFirstCorrectionRow + k, kDownColumn, 0);
   }
   if (!example) return;
 
@@ -246,30 +280,34 @@ void Common(Writer& w, int example) {
                          "школа № 17»",
                          "города Твери",
                          "Тверская область"};
-  for (int i = 0; i < 6; ++i) Text(ws, kIssuerFirstRow + i, kIssuerColumn, lines[i]);
-  worksheet_write_number(ws, kIssueDay.row, kIssueDay.column, 25, nullptr);
-  Text(ws, kIssueMonth.row, kIssueMonth.column, "июня");
-  worksheet_write_number(ws, kIssueYear.row, kIssueYear.column, 21, nullptr);
-  Text(ws, kSignerFirstRow, kSignerColumn, "Директор");
-  Text(ws, kSignerFirstRow + 1, kSignerColumn, "Смирнова Н. П.");
-  Text(ws, kSignerFirstRow + 2, kSignerColumn, "М. П.");
-  Text(ws, kNarrowText.row, kNarrowText.column, "0517");
-  Text(ws, kQrText.row, kQrText.column, "6901234567");
+  for (int i = 0; i < 6; ++i) ws.Text(kIssuerFirstRow + i, kIssuerColumn, lines[i]);
+  ws.Number(kIssueDay.row, kIssueDay.column, 25);
+  ws.Text(kIssueMonth.row, kIssueMonth.column, "июня");
+  ws.Number(kIssueYear.row, kIssueYear.column, 21);
+  ws.Text(kSignerFirstRow, kSignerColumn, "Директор");
+  ws.Text(kSignerFirstRow + 1, kSignerColumn, "Смирнова Н. П.");
+  ws.Text(kSignerFirstRow + 2, kSignerColumn, "М. П.");
+  ws.Text(kNarrowText.row, kNarrowText.column, "0517");
+  ws.Text(kQrText.row, kQrText.column, "6901234567");
 }
 
 }  // namespace
 
-void WriteTemplateWorkbook(const std::filesystem::path& file, int example) {
+void WriteTemplateWorkbook(const std::filesystem::path& file, int example, TemplateFormat format) {
   namespace fs = std::filesystem;
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   const fs::path temp =
       folder / ("." + file.filename().string() + "." + std::to_string(getpid()) + ".tmp");
   try {
-    Writer w(temp.string());
-    Pupils(w, example);
-    Subjects(w, example);
-    Common(w, example);
-    w.Close();
+    std::unique_ptr<BookOut> book;
+    if (format == TemplateFormat::kOds)
+      book = OpenOdsBook(temp.string());
+    else
+      book = std::make_unique<XlsxBookOut>(temp.string());
+    Pupils(*book, example);
+    Subjects(*book, example);
+    Common(*book, example);
+    book->Close();
     fs::rename(temp, file);
   } catch (const std::exception& e) {
     std::error_code ec;

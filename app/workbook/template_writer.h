@@ -1,8 +1,8 @@
-// Writes an empty pupils' workbook laid out the way the import reads it, with Russian labels
-// only in cells the pages never print (sheet 1 and 2: row 1 and column A; sheet 3: rows 1-2,
-// column B, and column A from row 9). With `example` pupils (1..40) it is filled with a class
-// of fictional pupils (kExamplePupils make the bundled example). The file is written under a
-// temporary name and renamed into place.
+// Writes an empty pupils' workbook (.xlsx, or .ods with the same cells) laid out the way the
+// import reads it, with Russian labels only in cells the pages never print (sheet 1 and 2: row 1
+// and column A; sheet 3: rows 1-2, column B, and column A from row 9). With `example` pupils
+// (1..40) it is filled with a class of fictional pupils (kExamplePupils make the bundled example).
+// The file is written under a temporary name and renamed into place.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +17,9 @@ class ETemplateWrite : public std::runtime_error {
 
 inline constexpr int kExamplePupils = 25;
 
-void WriteTemplateWorkbook(const std::filesystem::path& file, int example = 0);
+enum class TemplateFormat { kXlsx, kOds };
+
+void WriteTemplateWorkbook(const std::filesystem::path& file, int example = 0,
+                           TemplateFormat format = TemplateFormat::kXlsx);
 
 }  // namespace certfill

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/workbook/book_messages.h"
+#include "app/workbook/compound_file.h"
 
 namespace certfill {
 
@@ -18,10 +19,8 @@ namespace {
 
 namespace msg = book_messages;
 
-constexpr std::string_view kOle2Signature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 constexpr std::string_view kOdsMimetype = "application/vnd.oasis.opendocument.spreadsheet";
 constexpr std::string_view kOdfMimetype = "application/vnd.oasis.opendocument.";
-constexpr uint32_t kNoSector = 0xFFFFFFFA;  // this and above: end of chain, free, FAT marks
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -32,71 +31,6 @@ std::string Lower(std::string_view text) {
 
 bool StartsWith(std::string_view s, std::string_view head) {
   return s.substr(0, head.size()) == head;
-}
-
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// The names of the streams and storages in an OLE2 compound file's directory, in lower case.
-// Empty when the directory cannot be followed. Chains are walked at most once per sector of
-// the file, so a looping chain ends.
-std::vector<std::string> CompoundDirectory(const std::string& file) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
-  if (file.size() < 512) return {};
-  const unsigned shift = Le16(bytes + 0x1E);
-  if (shift != 9 && shift != 12) return {};
-  const size_t sector_size = size_t{1} << shift;
-  const size_t sectors = file.size() / sector_size;  // an upper bound on any chain's length
-  auto sector = [&](uint32_t n) -> const unsigned char* {
-    const size_t offset = (size_t{n} + 1) * sector_size;
-    return n < kNoSector && offset + sector_size <= file.size() ? bytes + offset : nullptr;
-  };
-
-  // The allocation table's sectors: 109 named in the header, the rest in a chain of its own.
-  std::vector<uint32_t> fat_sectors;
-  for (int i = 0; i < 109; ++i) {
-    const uint32_t s = Le32(bytes + 0x4C + 4 * i);
-    if (s < kNoSector) fat_sectors.push_back(s);
-  }
-  uint32_t difat = Le32(bytes + 0x44);
-  for (size_t steps = 0; difat < kNoSector && steps < sectors; ++steps) {
-    const unsigned char* p = sector(difat);
-    if (!p) return {};
-    for (size_t i = 0; i + 1 < sector_size / 4; ++i) {
-      const uint32_t s = Le32(p + 4 * i);
-      if (s < kNoSector) fat_sectors.push_back(s);
-    }
-    if (fat_sectors.size() > sectors) return {};
-    difat = Le32(p + sector_size - 4);
-  }
-  std::vector<uint32_t> fat;
-  for (uint32_t s : fat_sectors) {
-    const unsigned char* p = sector(s);
-    if (!p) return {};
-    for (size_t i = 0; i < sector_size / 4; ++i) fat.push_back(Le32(p + 4 * i));
-  }
-
-  std::vector<std::string> names;
-  uint32_t dir = Le32(bytes + 0x30);
-  for (size_t steps = 0; dir < kNoSector && steps < sectors; ++steps) {
-    const unsigned char* p = sector(dir);
-    if (!p) break;
-    for (size_t e = 0; e + 128 <= sector_size; e += 128) {
-      const unsigned length = Le16(p + e + 0x40);  // in bytes, with the closing zero
-      const unsigned type = p[e + 0x42];           // 1 storage, 2 stream, 5 root
-      if ((type != 1 && type != 2) || length < 2 || length > 64) continue;
-      std::string name;
-      for (unsigned i = 0; i + 2 < length; i += 2)
-        name += p[e + i + 1] == 0 ? static_cast<char>(p[e + i]) : '?';
-      names.push_back(Lower(name));
-    }
-    dir = dir < fat.size() ? fat[dir] : kNoSector;
-  }
-  return names;
 }
 
 struct ZipCloser {
@@ -161,7 +95,7 @@ WorkbookFormat CompoundFormat(const std::filesystem::path& path, const std::stri
   std::string bytes(size, '\0');
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
     throw EWorkbookError("Файл " + msg::Quoted(file) + " не удаётся прочитать");
-  const std::vector<std::string> names = CompoundDirectory(bytes);
+  const std::vector<std::string> names = CompoundFile(std::move(bytes)).Names();
   auto has = [&](std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
@@ -215,7 +149,7 @@ WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& path) {
   if (head.empty()) throw EWorkbookError("Файл " + msg::Quoted(file) + " не удаётся прочитать");
 
   if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) return ZipFormat(file);
-  if (StartsWith(head, kOle2Signature)) return CompoundFormat(path, file, size);
+  if (CompoundFile::HasSignature(head)) return CompoundFormat(path, file, size);
   throw EWorkbookError(msg::NotAWorkbook(file, WhatItIs(head)));
 }
 

@@ -1,11 +1,14 @@
 #include "app/workbook/xlsx_reader.h"
 
+#include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <fstream>
-#include <pugixml.hpp>
+#include <new>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +24,11 @@ namespace {
 
 constexpr zip_uint64_t kMaxPartSize = 64u << 20;
 constexpr zip_uint64_t kMaxInflateRatio = 200;
+// All parts one import reads, together: what keeps the time of reading any workbook the guards
+// accept near a second, as the parser's time follows the number of bytes.
+constexpr zip_uint64_t kMaxBookSize = 80u << 20;
 constexpr size_t kMaxSharedStrings = 1'000'000;
+constexpr size_t kMaxRelationships = 100'000;
 // Text the cells of one read rectangle may hold together: no more than a sheet part may. A short
 // shared string reference can stand for a long string, so without this bound a tiny file could
 // copy one long string into every cell, or into one cell a million times.
@@ -60,37 +67,136 @@ std::string UnescapeOoxml(std::string_view s) {
 
 // Element names may carry a namespace prefix ("x:row", as some writers emit); only the local
 // part counts.
-std::string_view LocalName(const pugi::xml_node& node) {
-  std::string_view name = node.name();
-  const size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+std::string_view LocalName(const char* name) {
+  const char* local = name;
+  const char* end = name;
+  for (; *end; ++end)
+    if (*end == ':') local = end + 1;
+  return {local, static_cast<size_t>(end - local)};
 }
 
-pugi::xml_node Child(const pugi::xml_node& parent, std::string_view name) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && LocalName(c) == name) return c;
-  return {};
+// The value of attribute `name` (compared as written) in expat's list, or null.
+const char* Attribute(const char** attrs, std::string_view name) {
+  for (; *attrs; attrs += 2)
+    if (name == attrs[0]) return attrs[1];
+  return nullptr;
 }
 
-template <class Visit>
-void ForEachChild(const pugi::xml_node& parent, std::string_view name, Visit visit) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && LocalName(c) == name) visit(c);
+// An integer attribute read as far as it parses, `missing` when the attribute is absent and 0
+// when it does not start with a number.
+template <class Int>
+Int AttributeNumber(const char* value, Int missing) {
+  if (!value) return missing;
+  std::string_view text = value;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  Int n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
+  return n;
 }
 
-// Text of a string item (<si> or <is>): plain <t>, or rich-text runs <r><t> joined.
-// Phonetic runs (<rPh>) are not part of the displayed text.
-std::string StringItemText(const pugi::xml_node& item) {
-  std::string text;
-  for (pugi::xml_node child : item.children()) {
-    std::string_view name = LocalName(child);
-    if (name == "t")
-      text += child.child_value();
-    else if (name == "r")
-      text += Child(child, "t").child_value();
+// What a part's reader sees of the XML: each element's start (local name, depth from 1 for the
+// root, attributes), its end, and the text inside it.
+class PartHandler {
+ public:
+  virtual ~PartHandler() = default;
+  virtual void Start(int depth, std::string_view name, const char** attrs) = 0;
+  virtual void End(int /*depth*/) {}
+  virtual void Text(std::string_view /*text*/) {}
+};
+
+// An expat parser that forwards to a PartHandler. A handler may throw: the exception is kept,
+// the parser stopped, and the exception rethrown once control is back from the C library
+// (it must not unwind through it).
+class XmlParser {
+ public:
+  explicit XmlParser(PartHandler& handler) : parser_(XML_ParserCreate(nullptr)), handler_(handler) {
+    if (!parser_) throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &OnStart, &OnEnd);
+    XML_SetCharacterDataHandler(parser_, &OnText);
+    XML_SetStartDoctypeDeclHandler(parser_, &OnDoctype);
   }
-  return UnescapeOoxml(text);
-}
+  ~XmlParser() { XML_ParserFree(parser_); }
+  XmlParser(const XmlParser&) = delete;
+  XmlParser& operator=(const XmlParser&) = delete;
+
+  XML_Parser get() const { return parser_; }
+  void RethrowHandlerError() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+  bool doctype = false;  // the part declared a document type; parsing stopped there
+
+ private:
+  template <class Call>
+  void Guarded(Call call) {
+    if (error_ || doctype) return;
+    try {
+      call();
+    } catch (...) {
+      error_ = std::current_exception();
+      XML_StopParser(parser_, XML_FALSE);
+    }
+  }
+  static void OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto* self = static_cast<XmlParser*>(data);
+    const int depth = ++self->depth_;
+    self->Guarded([&] { self->handler_.Start(depth, LocalName(name), attrs); });
+  }
+  static void OnEnd(void* data, const XML_Char*) {
+    auto* self = static_cast<XmlParser*>(data);
+    const int depth = self->depth_--;
+    self->Guarded([&] { self->handler_.End(depth); });
+  }
+  static void OnText(void* data, const XML_Char* text, int length) {
+    auto* self = static_cast<XmlParser*>(data);
+    self->Guarded([&] { self->handler_.Text(std::string_view(text, length)); });
+  }
+  static void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto* self = static_cast<XmlParser*>(data);
+    self->doctype = true;
+    XML_StopParser(self->parser_, XML_FALSE);
+  }
+
+  XML_Parser parser_;
+  PartHandler& handler_;
+  int depth_ = 0;
+  std::exception_ptr error_;
+};
+
+// Collects the text of a string item (<si> or <is>) whose element is at `depth`: plain <t>, or
+// rich-text runs <r><t> joined. Phonetic runs (<rPh>) are not part of the displayed text.
+class StringItem {
+ public:
+  void Reset(int depth) {
+    depth_ = depth;
+    text_depth_ = 0;
+    in_run_ = false;
+    text_.clear();
+  }
+  void Start(int depth, std::string_view name) {
+    if (depth == depth_ + 1) {
+      in_run_ = name == "r";
+      if (name == "t") text_depth_ = depth;
+    } else if (depth == depth_ + 2 && in_run_ && name == "t") {
+      text_depth_ = depth;
+    }
+  }
+  void End(int depth) {
+    if (depth == text_depth_) text_depth_ = 0;
+    if (depth == depth_ + 1) in_run_ = false;
+  }
+  void Text(std::string_view text) {
+    if (text_depth_) text_ += text;
+  }
+  std::string Take() { return UnescapeOoxml(text_); }
+
+ private:
+  int depth_ = 0;
+  int text_depth_ = 0;  // of the <t> whose text is collected, 0 outside one
+  bool in_run_ = false;
+  std::string text_;
+};
 
 // "AB12" to row 11, column 27 (from 0); false when the reference does not parse.
 bool ParseCellRef(std::string_view ref, int& row, int& column) {
@@ -162,6 +268,7 @@ struct XlsxBook::Impl {
   std::vector<std::string> shared_strings;
   std::vector<bool> xf_is_date;  // by cell style index
   bool date1904 = false;
+  mutable zip_uint64_t inflated = 0;  // bytes of all parts parsed so far
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw EWorkbookError("Книга " + Quoted(file) + ": " + what);
@@ -192,8 +299,17 @@ struct XlsxBook::Impl {
 
   bool HasPart(const std::string& name) const { return part_names.count(Lower(name)) > 0; }
 
-  // The bytes of an archive entry, with the size guards checked before inflating.
-  std::string ReadPart(const std::string& name) const {
+  // Parts of a workbook never declare a document type; one that does may define entities that
+  // expand to gigabytes or pull in other files, so the whole file is refused.
+  [[noreturn]] void RefuseDoctype(const std::string& name) const {
+    Fail("часть " + Quoted(name) +
+         " содержит объявление типа документа (<!DOCTYPE), какого в книгах Excel не бывает — "
+         "файл отклонён");
+  }
+
+  // Streams an archive entry through the XML parser into `handler`, with the size guards
+  // checked before inflating: however large the part, only one chunk of it is in memory.
+  void ParsePart(const std::string& name, PartHandler& handler) const {
     zip_int64_t index = zip_name_locate(zip.get(), name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) Fail("нет части " + Quoted(name));
     zip_stat_t st;
@@ -205,84 +321,148 @@ struct XlsxBook::Impl {
       Fail("часть " + Quoted(name) + " распаковывается больше чем в 64 МиБ — файл отклонён");
     if (st.size > (1u << 20) && st.size > kMaxInflateRatio * st.comp_size)
       Fail("часть " + Quoted(name) + " сжата более чем в 200 раз — файл отклонён");
+    inflated += st.size;
+    if (inflated > kMaxBookSize)
+      Fail("части книги вместе с частью " + Quoted(name) +
+           " распаковываются больше чем в 80 МиБ — файл отклонён");
     std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(zip.get(), index, 0));
     if (!f) Fail("часть " + Quoted(name) + " не читается: " + zip_strerror(zip.get()));
-    // One byte more than announced, so an entry that inflates past its size is noticed.
-    std::string bytes(st.size + 1, '\0');
+
+    XmlParser parser(handler);
+    constexpr int kChunk = 256 << 10;
     zip_uint64_t got = 0;
-    while (got < bytes.size()) {
-      zip_int64_t n = zip_fread(f.get(), bytes.data() + got, bytes.size() - got);
+    for (;;) {
+      void* buffer = XML_GetBuffer(parser.get(), kChunk);
+      if (!buffer) throw std::bad_alloc();
+      zip_int64_t n = zip_fread(f.get(), buffer, kChunk);
       if (n < 0) Fail("часть " + Quoted(name) + " повреждена");
-      if (n == 0) break;
-      got += n;
+      got += static_cast<zip_uint64_t>(n);
+      // An entry that inflates past its announced size is damaged.
+      if (got > st.size) Fail("часть " + Quoted(name) + " повреждена");
+      const bool last = n == 0;
+      if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last) != XML_STATUS_OK) {
+        parser.RethrowHandlerError();
+        if (parser.doctype) RefuseDoctype(name);
+        Fail("часть " + Quoted(name) + " повреждена (ошибка XML в позиции " +
+             std::to_string(XML_GetCurrentByteIndex(parser.get())) + ")");
+      }
+      if (last) break;
     }
     if (got != st.size) Fail("часть " + Quoted(name) + " повреждена");
-    bytes.resize(got);
-    return bytes;
   }
 
-  // Parses a part; `buffer` must outlive the document (parsed in place).
-  void Parse(const std::string& name, std::string& buffer, pugi::xml_document& doc) const {
-    pugi::xml_parse_result result = doc.load_buffer_inplace(
-        buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-    if (!result)
-      Fail("часть " + Quoted(name) + " повреждена (ошибка XML в позиции " +
-           std::to_string(result.offset) + ")");
-  }
-
-  // Relationship id -> archive entry name, for the relationships of `part`.
-  std::unordered_map<std::string, std::pair<std::string, std::string>> Relationships(
-      const std::string& part) const {
+  // Relationship id -> (type, archive entry name), for the relationships of `part`.
+  using RelationshipMap = std::unordered_map<std::string, std::pair<std::string, std::string>>;
+  RelationshipMap Relationships(const std::string& part) const {
     const std::string rels =
         FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels";
-    std::unordered_map<std::string, std::pair<std::string, std::string>> map;
-    if (!HasPart(rels)) return map;
-    std::string buffer = ReadPart(rels);
-    pugi::xml_document doc;
-    Parse(rels, buffer, doc);
-    ForEachChild(Child(doc, "Relationships"), "Relationship", [&](pugi::xml_node rel) {
-      if (std::string_view(rel.attribute("TargetMode").value()) == "External") return;
-      map[rel.attribute("Id").value()] = {
-          rel.attribute("Type").value(),
-          ResolveTarget(FolderOf(part), rel.attribute("Target").value())};
-    });
-    return map;
+    struct Handler : PartHandler {
+      const Impl& book;
+      const std::string& rels;
+      const std::string folder;
+      RelationshipMap map;
+      bool is_relationships = false;
+      Handler(const Impl& b, const std::string& r, std::string f)
+          : book(b), rels(r), folder(std::move(f)) {}
+      void Start(int depth, std::string_view name, const char** attrs) override {
+        if (depth == 1) is_relationships = name == "Relationships";
+        if (depth != 2 || !is_relationships || name != "Relationship") return;
+        const char* mode = Attribute(attrs, "TargetMode");
+        if (mode && std::string_view(mode) == "External") return;
+        const char* id = Attribute(attrs, "Id");
+        const char* type = Attribute(attrs, "Type");
+        const char* target = Attribute(attrs, "Target");
+        auto& rel = map[id ? id : ""];
+        rel = {type ? type : "", ResolveTarget(folder, target ? target : "")};
+        if (map.size() > kMaxRelationships)
+          book.Fail("в части " + Quoted(rels) + " больше 100 000 связей — файл отклонён");
+      }
+    };
+    Handler handler(*this, rels, FolderOf(part));
+    if (HasPart(rels)) ParsePart(rels, handler);
+    return std::move(handler.map);
   }
 
   void ReadStyles(const std::string& part) {
-    std::string buffer = ReadPart(part);
-    pugi::xml_document doc;
-    Parse(part, buffer, doc);
-    pugi::xml_node sheet = Child(doc, "styleSheet");
-    // Each format code is looked at once, not once per style that uses it: a long code shared
-    // by many styles would otherwise be scanned again and again.
-    std::unordered_map<int, bool> custom_is_date;
-    ForEachChild(Child(sheet, "numFmts"), "numFmt", [&](pugi::xml_node fmt) {
-      int id = fmt.attribute("numFmtId").as_int(-1);
-      custom_is_date[id] = IsDateFormat(id, fmt.attribute("formatCode").value());
-    });
-    ForEachChild(Child(sheet, "cellXfs"), "xf", [&](pugi::xml_node xf) {
-      int id = xf.attribute("numFmtId").as_int(0);
-      auto custom = custom_is_date.find(id);
-      xf_is_date.push_back(custom == custom_is_date.end() ? IsDateFormat(id, "") : custom->second);
-    });
+    struct Handler : PartHandler {
+      // Format codes by id, the last definition of an id counting; each code is looked at once,
+      // not once per style that uses it.
+      std::vector<std::pair<int, bool>> custom_is_date;
+      std::vector<int> xf_formats;
+      int section = 0;  // 1 inside <numFmts>, 2 inside <cellXfs>
+      void Start(int depth, std::string_view name, const char** attrs) override {
+        if (depth == 2) {
+          section = name == "numFmts" ? 1 : name == "cellXfs" ? 2 : 0;
+        } else if (depth == 3 && section == 1 && name == "numFmt") {
+          const int id = AttributeNumber(Attribute(attrs, "numFmtId"), -1);
+          const char* code = Attribute(attrs, "formatCode");
+          custom_is_date.emplace_back(id, IsDateFormat(id, code ? code : ""));
+        } else if (depth == 3 && section == 2 && name == "xf") {
+          xf_formats.push_back(AttributeNumber(Attribute(attrs, "numFmtId"), 0));
+        }
+      }
+      void End(int depth) override {
+        if (depth == 2) section = 0;
+      }
+    } handler;
+    ParsePart(part, handler);
+    auto& custom = handler.custom_is_date;
+    std::stable_sort(custom.begin(), custom.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    xf_is_date.reserve(handler.xf_formats.size());
+    for (int id : handler.xf_formats) {
+      auto next = std::upper_bound(custom.begin(), custom.end(), id,
+                                   [](int v, const auto& e) { return v < e.first; });
+      xf_is_date.push_back(next != custom.begin() && std::prev(next)->first == id
+                               ? std::prev(next)->second
+                               : IsDateFormat(id, ""));
+    }
   }
 
   void ReadSharedStrings(const std::string& part) {
-    std::string buffer = ReadPart(part);
-    pugi::xml_document doc;
-    Parse(part, buffer, doc);
-    ForEachChild(Child(doc, "sst"), "si", [&](pugi::xml_node si) {
-      if (shared_strings.size() == kMaxSharedStrings)
-        Fail("больше миллиона общих строк — файл отклонён");
-      shared_strings.push_back(StringItemText(si));
-    });
+    struct Handler : PartHandler {
+      Impl& book;
+      StringItem item;
+      bool in_item = false;
+      explicit Handler(Impl& b) : book(b) {}
+      void Start(int depth, std::string_view name, const char**) override {
+        if (depth == 2 && name == "si") {
+          if (book.shared_strings.size() == kMaxSharedStrings)
+            book.Fail("больше миллиона общих строк — файл отклонён");
+          item.Reset(depth);
+          in_item = true;
+        } else if (in_item) {
+          item.Start(depth, name);
+        }
+      }
+      void End(int depth) override {
+        if (!in_item) return;
+        if (depth == 2) {
+          book.shared_strings.push_back(item.Take());
+          in_item = false;
+        } else {
+          item.End(depth);
+        }
+      }
+      void Text(std::string_view text) override {
+        if (in_item) item.Text(text);
+      }
+    } handler(*this);
+    ParsePart(part, handler);
   }
 
-  std::string CellText(const pugi::xml_node& c, int sheet, int row, int column) const {
-    std::string_view type = c.attribute("t").value();
-    std::string_view value = Child(c, "v").child_value();
-    if (type == "inlineStr") return StringItemText(Child(c, "is"));
+  // What a cell element holds, as far as its displayed text needs.
+  struct CellXml {
+    std::string type;         // t=
+    size_t style = 0;         // s=
+    std::string value;        // text of the first <v>
+    std::string inline_text;  // of <is>
+  };
+
+  std::string CellText(const CellXml& c, int sheet, int row, int column) const {
+    const std::string_view type = c.type;
+    const std::string_view value = c.value;
+    if (type == "inlineStr") return c.inline_text;
     if (type == "s") {
       size_t index = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
@@ -303,8 +483,7 @@ struct XlsxBook::Impl {
     double number = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (ec != std::errc() || end != value.data() + value.size()) return std::string(value);
-    size_t style = c.attribute("s").as_uint(0);
-    if (style < xf_is_date.size() && xf_is_date[style]) {
+    if (c.style < xf_is_date.size() && xf_is_date[c.style]) {
       std::string date = DateSerialText(number, date1904);
       if (!date.empty()) return date;
     }
@@ -342,16 +521,51 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   }
   if (workbook.empty() || !b.HasPart(workbook)) b.NotAWorkbook();
 
-  std::string buffer = b.ReadPart(workbook);
-  pugi::xml_document doc;
-  b.Parse(workbook, buffer, doc);
-  pugi::xml_node root = Child(doc, "workbook");
-  if (!root) b.NotAWorkbook();
-  std::string_view date1904 = Child(root, "workbookPr").attribute("date1904").value();
-  b.date1904 = date1904 == "1" || date1904 == "true";
-
   b.workbook_rels = b.Relationships(workbook);
   const auto& rels = b.workbook_rels;
+
+  // The workbook part: its date system and its sheets, in order.
+  struct WorkbookHandler : PartHandler {
+    Impl& book;
+    const Impl::RelationshipMap& rels;
+    bool is_workbook = false;
+    bool seen_pr = false, seen_sheets = false, in_sheets = false;
+    std::unordered_set<const std::string*> present;  // parts already found in the archive
+    WorkbookHandler(Impl& b, const Impl::RelationshipMap& r) : book(b), rels(r) {}
+    void Start(int depth, std::string_view name, const char** attrs) override {
+      if (depth == 1) is_workbook = name == "workbook";
+      if (!is_workbook) return;
+      if (depth == 2 && name == "workbookPr" && !seen_pr) {
+        seen_pr = true;
+        const char* v = Attribute(attrs, "date1904");
+        const std::string_view date1904 = v ? v : "";
+        book.date1904 = date1904 == "1" || date1904 == "true";
+      } else if (depth == 2 && name == "sheets" && !seen_sheets) {
+        seen_sheets = in_sheets = true;
+      } else if (depth == 3 && in_sheets && name == "sheet") {
+        // The relationship id is r:id, whatever prefix the writer gave its namespace.
+        std::string rid;
+        const char* sheet_name = "";
+        for (const char** a = attrs; *a; a += 2) {
+          if (EndsWith(a[0], ":id")) rid = a[1];
+          if (std::string_view(a[0]) == "name") sheet_name = a[1];
+        }
+        auto rel = rels.find(rid);
+        const std::string* part = rel == rels.end() ? nullptr : &rel->second.second;
+        if (!part || (!present.count(part) && !book.HasPart(*part)))
+          book.Fail("лист " + Quoted(sheet_name) + " не найден в архиве");
+        present.insert(part);
+        // Sheets are counted as a spreadsheet counts its worksheets: chart sheets do not count.
+        if (EndsWith(rel->second.first, "/worksheet")) book.sheet_parts.push_back(part);
+      }
+    }
+    void End(int depth) override {
+      if (depth == 2) in_sheets = false;
+    }
+  } handler(b, rels);
+  b.ParsePart(workbook, handler);
+  if (!handler.is_workbook) b.NotAWorkbook();
+
   // A workbook has one styles part and one shared strings part. Each is read once, however many
   // relationships name it: thousands of them would otherwise parse the same part thousands of
   // times. Relationships to two different parts of one kind leave no right answer.
@@ -364,21 +578,6 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
   if (strings.size() > 1) b.Fail("в книге больше одной части общих строк");
   if (!styles.empty()) b.ReadStyles(*styles.begin());
   if (!strings.empty()) b.ReadSharedStrings(*strings.begin());
-  std::unordered_set<const std::string*> present;  // parts already found in the archive
-  ForEachChild(Child(root, "sheets"), "sheet", [&](pugi::xml_node sheet) {
-    // The relationship id is r:id, whatever prefix the writer gave its namespace.
-    std::string rid;
-    for (pugi::xml_attribute attr : sheet.attributes()) {
-      if (EndsWith(attr.name(), ":id")) rid = attr.value();
-    }
-    auto rel = rels.find(rid);
-    const std::string* part = rel == rels.end() ? nullptr : &rel->second.second;
-    if (!part || (!present.count(part) && !b.HasPart(*part)))
-      b.Fail("лист " + Quoted(sheet.attribute("name").value()) + " не найден в архиве");
-    present.insert(part);
-    // Sheets are counted as a spreadsheet counts its worksheets: chart sheets do not count.
-    if (EndsWith(rel->second.first, "/worksheet")) b.sheet_parts.push_back(part);
-  });
 }
 
 XlsxBook::~XlsxBook() = default;
@@ -395,47 +594,124 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     throw EWorkbookError("В книге " + Quoted(b.file) + " нет " + which + " листа");
   }
   const std::string& part = *b.sheet_parts[position];
-  std::string buffer = b.ReadPart(part);
-  pugi::xml_document doc;
-  b.Parse(part, buffer, doc);
-  auto bad_ref = [&](std::string_view ref) {
-    b.Fail("лист " + std::to_string(position + 1) + ": неверная ссылка на ячейку " + Quoted(ref));
-  };
 
-  const pugi::xml_node worksheet = Child(doc, "worksheet");
-  if (!worksheet) b.Fail("лист " + std::to_string(position + 1) + " не является таблицей");
-  size_t text_bytes = 0;
-  int row = -1;
-  ForEachChild(Child(worksheet, "sheetData"), "row", [&](pugi::xml_node r) {
-    // Row and cell references may be left out; they then follow the previous one.
-    if (pugi::xml_attribute attr = r.attribute("r")) {
-      int n = 0;
-      std::string_view text = attr.value();
-      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-      if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxRow)
-        bad_ref(text);
-      row = n - 1;
-    } else {
-      ++row;
+  // The sheet is read as it streams by: rows and cells outside the rectangle are passed over
+  // without keeping anything of them.
+  struct Handler : PartHandler {
+    const Impl& book;
+    const int position, rows, columns;
+    const CellVisitor& cell;
+    bool is_worksheet = false;
+    bool seen_data = false, in_data = false;
+    int row = -1, column = -1;
+    bool row_inside = false;
+    int cell_row = 0;
+    bool in_cell = false;  // inside a <c> of the rectangle
+    int value_depth = 0;   // of the first <v> of the cell while its text is collected
+    bool seen_value = false;
+    int inline_state = 0;  // 0 no <is> yet, 1 inside the first <is>, 2 after it
+    Impl::CellXml c;
+    StringItem inline_item;
+
+    Handler(const Impl& b, int p, int r, int cols, const CellVisitor& v)
+        : book(b), position(p), rows(r), columns(cols), cell(v) {}
+
+    [[noreturn]] void BadRef(std::string_view ref) const {
+      book.Fail("лист " + std::to_string(position + 1) + ": неверная ссылка на ячейку " +
+                Quoted(ref));
     }
-    if (row >= rows) return;
-    int column = -1;
-    ForEachChild(r, "c", [&](pugi::xml_node c) {
-      int cell_row = row;
-      if (pugi::xml_attribute ref = c.attribute("r")) {
-        if (!ParseCellRef(ref.value(), cell_row, column)) bad_ref(ref.value());
-      } else {
-        ++column;
+
+    void Start(int depth, std::string_view name, const char** attrs) override {
+      if (depth == 1) is_worksheet = name == "worksheet";
+      if (!is_worksheet) return;
+      if (depth == 2) {
+        in_data = name == "sheetData" && !seen_data;
+        seen_data = seen_data || in_data;
+        return;
       }
-      if (cell_row >= rows || column >= columns) return;
-      std::string text = b.CellText(c, position, cell_row, column);
-      text_bytes += text.size();
-      if (text_bytes > kMaxSheetText)
-        b.Fail("лист " + std::to_string(position + 1) + ", ячейка " + CellName(cell_row, column) +
-               ": в ячейках листа больше 64 МиБ текста — файл отклонён");
-      if (!text.empty()) cell(cell_row, column, std::move(text));
-    });
-  });
+      if (!in_data) return;
+      if (depth == 3 && name == "row") {
+        // Row and cell references may be left out; they then follow the previous one.
+        if (const char* attr = Attribute(attrs, "r")) {
+          int n = 0;
+          std::string_view text = attr;
+          auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+          if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxRow)
+            BadRef(text);
+          row = n - 1;
+        } else {
+          ++row;
+        }
+        row_inside = row < rows;
+        column = -1;
+      } else if (depth == 4 && row_inside && name == "c") {
+        cell_row = row;
+        if (const char* ref = Attribute(attrs, "r")) {
+          if (!ParseCellRef(ref, cell_row, column)) BadRef(ref);
+        } else {
+          ++column;
+        }
+        in_cell = cell_row < rows && column < columns;
+        if (!in_cell) return;
+        const char* type = Attribute(attrs, "t");
+        c.type = type ? type : "";
+        c.style = AttributeNumber<size_t>(Attribute(attrs, "s"), 0);
+        c.value.clear();
+        c.inline_text.clear();
+        seen_value = false;
+        inline_state = 0;
+        value_depth = 0;
+      } else if (in_cell && depth == 5) {
+        if (name == "v" && !seen_value) {
+          seen_value = true;
+          value_depth = depth;
+        } else if (name == "is" && inline_state == 0) {
+          inline_state = 1;
+          inline_item.Reset(depth);
+        }
+      } else if (in_cell && inline_state == 1 && depth > 5) {
+        inline_item.Start(depth, name);
+      }
+    }
+
+    void End(int depth) override {
+      if (!in_cell) {
+        if (depth == 2) in_data = false;
+        return;
+      }
+      if (depth == 4) {
+        in_cell = false;
+        std::string text = book.CellText(c, position, cell_row, column);
+        text_bytes += text.size();
+        if (text_bytes > kMaxSheetText)
+          book.Fail("лист " + std::to_string(position + 1) + ", ячейка " +
+                    CellName(cell_row, column) +
+                    ": в ячейках листа больше 64 МиБ текста — файл отклонён");
+        if (!text.empty()) cell(cell_row, column, std::move(text));
+      } else if (depth == 5) {
+        if (depth == value_depth) value_depth = 0;
+        if (inline_state == 1) {
+          c.inline_text = inline_item.Take();
+          inline_state = 2;
+        }
+      } else if (inline_state == 1) {
+        inline_item.End(depth);
+      }
+    }
+
+    void Text(std::string_view text) override {
+      if (!in_cell) return;
+      if (value_depth)
+        c.value += text;
+      else if (inline_state == 1)
+        inline_item.Text(text);
+    }
+
+    size_t text_bytes = 0;
+  } handler(b, position, rows, columns, cell);
+  b.ParsePart(part, handler);
+  if (!handler.is_worksheet)
+    b.Fail("лист " + std::to_string(position + 1) + " не является таблицей");
 }
 
 }  // namespace certfill

@@ -1,9 +1,10 @@
 // A reader for .xlsx workbooks that yields each cell as the text a spreadsheet shows for it.
-// Sheets are addressed by position in the workbook, never by name. The reader refuses archives
-// whose parts would inflate past 64 MiB or more than 200 times their packed size, more than a
-// million shared strings, more than 64 MiB of text in the cells read from one sheet, and
-// malformed XML; every refusal is an EWorkbookError with a Russian message naming the file and
-// the part or cell.
+// Sheets are addressed by position in the workbook, never by name. Parts are parsed as they
+// inflate, a chunk at a time, so memory does not grow with their size. The reader refuses archives
+// whose parts would inflate past 64 MiB each, 80 MiB together or more than 200 times their packed
+// size, more than a million shared strings, more than 64 MiB of text in the cells read from one
+// sheet, malformed XML and XML that declares a document type; every refusal is an EWorkbookError
+// with a Russian message naming the file and the part or cell.
 #pragma once
 
 #include <filesystem>

@@ -139,6 +139,10 @@ void TRecordingCanvas::FontChanged() {
   }
 }
 
+bool TRecordingCanvas::CanDraw(char32_t c) {
+  return Realized().font.face().HasCharacter(c);
+}
+
 const TRealizedFont& TRecordingCanvas::Realized() {
   if (!fRealized) fRealized = &fDC.Realize(fFont.fLog);
   return *fRealized;

@@ -133,6 +133,8 @@ class TRecordingCanvas {
   // Sum of the characters' advances in the current font (UTF-8 text; a malformed byte counts
   // as U+FFFD). Records the font, draws nothing.
   int TextWidth(std::string_view AText);
+  // Whether the face of the current font has a glyph for `c`. Records nothing.
+  bool CanDraw(char32_t c);
   // Ascent + descent of the current font. Records the font, draws nothing.
   int TextHeight(std::string_view AText);
   // The text with the top-left corner of its first character cell at (X, Y); the current

@@ -155,6 +155,10 @@ FontFace::FontFace(FT_LibraryRec_* library, const std::string& file, int index)
 
 FontFace::~FontFace() = default;
 
+bool FontFace::HasCharacter(char32_t c) const {
+  return FT_Get_Char_Index(face_.get(), c) != 0;
+}
+
 int FontFace::AdvanceUnits(char32_t c) const {
   // The characters of Russian and Latin text are looked up in the character map once.
   if (c < kCachedChars) {

@@ -74,6 +74,9 @@ class FontFace {
   // The face at a LOGFONT height (see above); 0 has no size and throws std::invalid_argument.
   ScaledFont At(int logfont_height) const;
 
+  // Whether the face's character map has a glyph for `c`.
+  bool HasCharacter(char32_t c) const;
+
   // Advances of the 256 Windows-1252 codes (index = byte) at an em of 1000 units.
   std::array<int, 256> WinAnsiWidths() const;
 

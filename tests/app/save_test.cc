@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/workbook/cell_int.h"
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
+#include "app/pages/pdf_certificate_document.h"
+#include "app/workbook/cell_int.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
@@ -46,6 +47,11 @@ TEST(SaveCertificates, WritesTheThreeFiles) {
     EXPECT_EQ(testing::QpdfProblems(f), "") << f;
     auto pages = testing::RunCommand("qpdf --show-npages " + testing::ShellQuote(f.string()));
     EXPECT_EQ(pages.output, "25\n");
+    // Printed at actual size: a page shrunk to fit moves the edge boxes off the blank.
+    auto catalog = testing::RunCommand("qpdf --show-object=1 " + testing::ShellQuote(f.string()));
+    EXPECT_NE(catalog.output.find("/ViewerPreferences << /PrintScaling /None >>"),
+              std::string::npos)
+        << catalog.output;
   }
   // A second save replaces the files.
   const auto before = fs::last_write_time(files[0]);
@@ -115,6 +121,35 @@ TEST(SaveCertificates, UnwritableFolderNamesTheFile) {
         << e.what();
   }
   EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace
+}  // namespace certfill
+
+namespace certfill {
+namespace {
+
+TEST(SaveCertificates, RefusesWithoutATimesFace) {
+  // A font configuration whose only folder is empty: no face serves Times New Roman.
+  TempDir dir;
+  testing::WriteFile(dir / "fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" +
+                                             (dir / "none").string() + "</dir><cachedir>" +
+                                             (dir / "cache").string() + "</cachedir></fontconfig>");
+  const char* before = getenv("FONTCONFIG_FILE");
+  const std::string saved = before ? before : "";
+  setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+  AppState s = ExampleState();
+  try {
+    SaveCertificates(s, dir.path());
+    ADD_FAILURE() << "no error";
+  } catch (const EPageFontMissing& e) {
+    EXPECT_NE(std::string(e.what()).find("fonts-liberation2"), std::string::npos) << e.what();
+  }
+  if (before)
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  else
+    unsetenv("FONTCONFIG_FILE");
+  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ std::string BitString(const TBitArray& bits) {
   return s;
 }
 
-TEST(BitArray, NewArraysHaveTheDesignedStorage) {
+TEST(BitArray, NewArraysHoldOneWordPer32BitsAndAtLeastOne) {
   TBitArray empty;
   EXPECT_EQ(empty.GetSize(), 0);
   EXPECT_EQ(empty.GetStorageWords(), 1);

@@ -234,7 +234,7 @@ TEST(DataEncoding, FullStreamGetsOnlyTheTerminator) {
   EXPECT_EQ(Hex(DataCodewords(code)), "40 76 16 26 36 46 56 66 70");
 }
 
-TEST(DataEncoding, TooLongTextRaisesTheDesignedError) {
+TEST(DataEncoding, TooLongTextRaisesMatrixTooLargeAndLeavesNoMatrix) {
   TEncoder encoder;
   TQRCode code;
   try {

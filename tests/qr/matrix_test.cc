@@ -79,7 +79,7 @@ TEST(VersionTable, TotalsEqualTheModuleCountOfEveryVersion) {
   }
 }
 
-TEST(VersionTable, ExamplesOfTheDesign) {
+TEST(VersionTable, Version1And40HoldTheStandardBlocks) {
   const auto v1 = TVersion::GetVersionForNumber(1);
   const int data[4] = {19, 16, 13, 9};
   const int ec[4] = {7, 10, 13, 17};

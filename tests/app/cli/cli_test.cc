@@ -1,7 +1,11 @@
 // The certfill command as a script sees it: output, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <map>
 
 #include "app/pages/state.h"
+#include "app/workbook/workbook_format.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
@@ -117,6 +121,108 @@ TEST(Cli, FillRowsWritesOnlyThoseUnderTheirOwnName) {
   EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
 }
 
+// A workbook of one pupil, with sheet 3's settings; `cells` ("3!E3" -> text) change it.
+void WriteBook(const std::filesystem::path& file, const std::map<std::string, std::string>& cells) {
+  std::map<std::string, std::string> all = {
+      {"1!B3", "Иванова"},  {"1!C3", "Анна"}, {"1!D3", "Сергеевна"},   {"1!E3", "05.03.2004"},
+      {"1!F2", "Физика"},   {"1!F3", "5"},    {"1!AV3", "69 0012345"}, {"2!B3", "Иванова"},
+      {"3!A3", "Школа"},    {"3!C3", "25"},   {"3!D3", "июня"},        {"3!E3", "26"},
+      {"3!F3", "Директор"}, {"3!C12", "0"},   {"3!D12", "0"},          {"3!C13", "0"},
+      {"3!D13", "0"},       {"3!C14", "0"},   {"3!D14", "0"}};
+  for (const auto& [cell, text] : cells) all[cell] = text;
+  lxw_workbook* book = workbook_new(file.c_str());
+  lxw_worksheet* sheets[3];
+  for (int s = 0; s < 3; ++s) sheets[s] = workbook_add_worksheet(book, nullptr);
+  for (const auto& [cell, text] : all) {
+    const int sheet = cell[0] - '1';
+    const lxw_row_t row = lxw_name_to_row(cell.c_str() + 2);
+    const lxw_col_t col = lxw_name_to_col(cell.c_str() + 2);
+    worksheet_write_string(sheets[sheet], row, col, text.c_str(), nullptr);
+  }
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+}
+
+TEST(Cli, CheckListsEveryFindingErrorsFirst) {
+  TempDir dir;
+  const std::string example =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  auto clean = RunCommand(Certfill("check " + example));
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.output, "Ошибок и предупреждений нет.\n");
+  auto clean_json = RunCommand(Certfill("check --json " + example + " --maker 3"));
+  EXPECT_EQ(clean_json.status, 0);
+  EXPECT_EQ(clean_json.output, "{\"findings\":[]}\n");
+
+  WriteBook(dir / "b.xlsx", {{"3!D3", "июнь"}, {"3!E3", "2150"}});
+  const std::string book = ShellQuote((dir / "b.xlsx").string());
+  auto plain = RunCommand(Certfill("check " + book + " --maker 1"));
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.output.rfind("ошибка: лист 3, ячейка E3: «2150» — год выдачи", 0), 0u)
+      << plain.output;
+  EXPECT_NE(plain.output.find("\nпредупреждение: лист 3, ячейка D3: месяц выдачи «июнь»"),
+            std::string::npos)
+      << plain.output;
+  EXPECT_NE(plain.output.find("\nОшибок: 1, предупреждений: 1.\n"), std::string::npos)
+      << plain.output;
+  auto json = RunCommand(Certfill("check --json " + book));
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.output.rfind("{\"findings\":[{\"level\":\"error\",\"sheet\":3,\"cell\":\"E3\","
+                              "\"message\":\"«2150» — год выдачи",
+                              0),
+            0u)
+      << json.output;
+  EXPECT_NE(json.output.find("},{\"level\":\"warning\",\"sheet\":3,\"cell\":\"D3\",\"message\":"),
+            std::string::npos);
+  EXPECT_TRUE(json.output.ends_with("\"}]}\n")) << json.output;
+}
+
+TEST(Cli, FillChecksFirst) {
+  TempDir dir;
+  WriteBook(dir / "bad.xlsx", {{"3!E3", "2150"}, {"1!E3", "31.02.2004"}, {"3!D3", "июнь"}});
+  auto bad = RunCommand(Certfill("fill " + ShellQuote((dir / "bad.xlsx").string()) + " --maker 1"));
+  EXPECT_EQ(bad.status, 1);
+  // Every error at once, and nothing written.
+  EXPECT_NE(bad.output.find("ошибка: лист 1, ячейка E3:"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("ошибка: лист 3, ячейка E3:"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("Файлы не созданы"), std::string::npos) << bad.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad_Titul.pdf"));
+
+  // Warnings go to stderr and the fill goes on.
+  WriteBook(dir / "warn.xlsx", {{"3!D3", "июнь"}});
+  const std::string warn = ShellQuote((dir / "warn.xlsx").string());
+  auto out = RunCommand("(" + Certfill("fill " + warn + " --maker 1") + " 2>/dev/null)");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.output.find("предупреждение"), std::string::npos) << out.output;
+  auto err = RunCommand("(" + Certfill("fill " + warn + " --maker 1") + " 2>&1 >/dev/null)");
+  EXPECT_NE(err.output.find("предупреждение: лист 3, ячейка D3:"), std::string::npos) << err.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "warn_Blank_2.pdf"));
+}
+
+TEST(Cli, WithoutATimesFaceNothingIsWritten) {
+  // A font configuration with no face at all, and one with only a sans-serif face.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "fonts");
+  const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (std::filesystem::exists(sans)) std::filesystem::copy_file(sans, dir / "fonts/DejaVuSans.ttf");
+  for (bool with_sans : {false, true}) {
+    const std::filesystem::path conf = dir / (with_sans ? "sans.conf" : "none.conf");
+    testing::WriteFile(conf,
+                       "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">"
+                       "<fontconfig><dir>" +
+                           (dir / (with_sans ? "fonts" : "empty")).string() + "</dir><cachedir>" +
+                           (dir / "cache").string() + "</cachedir></fontconfig>");
+    WriteBook(dir / "b.xlsx", {});
+    const std::string env = "FONTCONFIG_FILE=" + ShellQuote(conf.string()) + " ";
+    for (const char* command : {"check ", "fill --maker 1 "}) {
+      auto r = RunCommand(env + Certfill(command + ShellQuote((dir / "b.xlsx").string())));
+      EXPECT_EQ(r.status, 1) << command << r.output;
+      EXPECT_NE(r.output.find("Нет шрифта Times New Roman"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("fonts-liberation2"), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "b_Titul.pdf"));
+  }
+}
+
 // The empty template carries labels only where the pages never look, and the zero shifts and
 // corrections the pages need; the example fills the pupils' cells.
 TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
@@ -144,6 +250,17 @@ TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
   ImportWorkbook(state, dir / "e.xlsx");
   EXPECT_EQ(state.attcount, 25);
   EXPECT_EQ(state.tables[0][2][4], "05.03.2003");
+
+  // The same as OpenDocument, chosen by --format or by the name.
+  for (const std::string& args : {"--format ods " + ShellQuote((dir / "o.xlsx").string()),
+                                  ShellQuote((dir / "o.ods").string())}) {
+    ASSERT_EQ(RunCommand(Certfill("template --example " + args)).status, 0) << args;
+  }
+  EXPECT_EQ(DetectWorkbookFormat(dir / "o.xlsx"), WorkbookFormat::kOds);
+  EXPECT_EQ(DetectWorkbookFormat(dir / "o.ods"), WorkbookFormat::kOds);
+  AppState ods;
+  ImportWorkbook(ods, dir / "o.ods");
+  EXPECT_EQ(ods.tables, state.tables);
 }
 
 }  // namespace

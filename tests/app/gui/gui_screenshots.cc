@@ -1,4 +1,4 @@
-// Screenshots of the windows in every state, to compare by eye with the window's description:
+// Screenshots of the windows in every state, to look at by eye:
 //   xvfb-run -a build/bin/gui_screenshots OUT_DIR
 // (or with QT_QPA_PLATFORM=offscreen). Uses the example workbook and the real save, so the
 // preview shows the real pages.

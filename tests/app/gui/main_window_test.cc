@@ -156,14 +156,14 @@ TEST_F(MainWindowTest, StartState) {
   EXPECT_EQ(form.Button3.text(), "П");
   EXPECT_EQ(form.Button3.toolTip(), "Помощь");
 
-  // Mend 7: the list holds exactly the twelve names and accepts nothing else.
+  // The list holds exactly the twelve names and accepts nothing else.
   ASSERT_EQ(form.ComboBox1.count(), kManufacturers);
   for (int i = 0; i < kManufacturers; ++i)
     EXPECT_EQ(form.ComboBox1.itemText(i).toStdString(), atttemp()[i].name);
   EXPECT_FALSE(form.ComboBox1.isEditable());
   EXPECT_EQ(form.ComboBox1.currentIndex(), -1);
 
-  // Mend 6: the bar's maximum is the real number of cells.
+  // The bar's maximum is the real number of cells.
   EXPECT_EQ(form.ProgressBar1.minimum(), 0);
   EXPECT_EQ(form.ProgressBar1.maximum(), 3820);
   EXPECT_EQ(form.ProgressBar1.value(), 0);

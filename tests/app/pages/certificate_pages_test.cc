@@ -104,7 +104,11 @@ TEST(Titul, TooMuchForAQrCodeStopsAfterTheDrawing) {
     BuildTitul(s, doc);
     FAIL() << "no error";
   } catch (const EQrPayloadTooLong& e) {
-    EXPECT_NE(std::string(e.what()).find("ученик «Иванова» (лист 1, строка 3)"), std::string::npos);
+    // The cell with the long text is named, and only the start of that text is quoted.
+    EXPECT_EQ(std::string(e.what()).rfind("Лист 1, ячейка AV3: данные ученика «Иванова»", 0), 0u)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("«" + std::string(40, '7') + "…»"), std::string::npos);
+    EXPECT_LT(std::string(e.what()).size(), 300u);
   }
   ASSERT_EQ(doc.pages.size(), 1u);
   EXPECT_EQ(doc.pages[0].qr_codes.size(), 1u);
@@ -175,7 +179,34 @@ TEST(Blank1, CrossingOutDependsOnTheRoomLeft) {
   EXPECT_EQ(empty_lposy, 295);
   EXPECT_EQ(strokes_after(22, false).first.size(), 3u);  // ends at 1329: full Z
   EXPECT_EQ(strokes_after(23, false).first.size(), 1u);  // ends at 1376: top stroke only
-  EXPECT_EQ(strokes_after(23, true).first.size(), 0u);   // two-line last entry ends at 1423
+  EXPECT_EQ(strokes_after(22, true).first.size(), 1u);   // two-line last entry ends at 1376
+}
+
+TEST(Blank1, AnEntryMustEndAboveTheDateOfIssue) {
+  // The 23rd entry starts at 1329, above the limit of 1365, but its lines go on below it: a
+  // two-line entry would reach 1423, a five-line one the date of issue at 1525.
+  for (int words : {2, 5}) {
+    AppState s = BaseState();
+    AddPupil(s, 2, "Иванова");
+    for (int k = 0; k < 23; ++k) {
+      s.tables[1][1][4 + k] = "Предмет " + std::to_string(k + 1);
+      s.tables[1][2][4 + k] = "+";
+    }
+    std::string last = "Последний";
+    for (int w = 1; w < words; ++w) last += " " + std::string(120, 'w');
+    s.tables[1][1][26] = last;
+    RecordingDocument doc;
+    try {
+      BuildBlank1(s, doc);
+      ADD_FAILURE() << words;
+    } catch (const ESubjectOverflow& e) {
+      EXPECT_NE(std::string(e.what()).find("«Последний"), std::string::npos) << e.what();
+    }
+    for (const auto& t : doc.pages[0].calls)
+      if (t.kind == DrawCall::kText && t.x == 170) {
+        EXPECT_LT(t.y, 1365) << t.text;
+      }
+  }
 }
 
 TEST(Blank1, SubjectsThatDoNotFitStopWithTheirNames) {
@@ -190,10 +221,9 @@ TEST(Blank1, SubjectsThatDoNotFitStopWithTheirNames) {
     BuildBlank1(s, doc);
     FAIL() << "no error";
   } catch (const ESubjectOverflow& e) {
-    EXPECT_STREQ(
-        e.what(),
-        "Страница 1 бланка, ученик «Иванова» (лист 2, строка 7): не хватает места для "
-        "предметов «Предмет 24», «Предмет 25». Сократите названия предметов или их список.");
+    EXPECT_STREQ(e.what(),
+                 "Лист 2, ячейка B7: на странице 1 бланка не хватает места для предметов "
+                 "«Предмет 24», «Предмет 25» — сократите названия предметов или их список");
   }
 }
 
@@ -207,8 +237,42 @@ TEST(Blank1, DateOfBirthMustBeADate) {
     FAIL() << "no error";
   } catch (const EDateConversion& e) {
     EXPECT_STREQ(e.what(),
-                 "Страница 1 бланка, ученик «Иванова» (лист 1, ячейка E3): \"31.02.2004\" - такой "
-                 "даты нет!");
+                 "Лист 1, ячейка E3: «31.02.2004» — такой даты нет (ученик «Иванова»). Впишите "
+                 "дату рождения в виде ДД.ММ.ГГГГ");
+  }
+}
+
+TEST(Blank1, APupilOfSheet2NeedsTheRowOfSheet1) {
+  AppState s = BaseState();
+  s.tables[1][5][1] = "Петров";  // sheet 2 only: no name, date of birth or number
+  RecordingDocument doc;
+  try {
+    BuildBlank1(s, doc);
+    FAIL() << "no error";
+  } catch (const EMissingPupil& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Лист 2, ячейка B6: ученик «Петров» есть на листе 2, а в "
+                                          "строке 6 листа 1 фамилии нет",
+                                          0),
+              0u)
+        << e.what();
+  }
+}
+
+TEST(Pages, ACharacterTheFaceLacksIsAnErrorNamingTheCell) {
+  AppState s = BaseState();
+  AddPupil(s, 2, "Иванова");
+  s.tables[0][2][2] = "Анна\xF0\x9F\x98\x80";  // C3: an emoji the face cannot draw
+  for (auto build : {BuildTitul, BuildBlank1}) {
+    RecordingDocument doc;
+    try {
+      build(s, doc, {}, {});
+      ADD_FAILURE() << "no error";
+    } catch (const EUnprintableCharacter& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    "Лист 1, ячейка C3: символ «\xF0\x9F\x98\x80» (U+1F600) нельзя напечатать", 0),
+                0u)
+          << e.what();
+    }
   }
 }
 
@@ -273,6 +337,40 @@ TEST(Blank2, ListContinuesInTheSecondColumn) {
             (Strokes{{1630, T, 2760, T}, {2760, T, 1630, 1965}, {1630, 1965, 2760, 1965}}));
 }
 
+TEST(Blank2, AnEntryThatWouldRunPastColumn1GoesToColumn2) {
+  // 37 one-line entries end at 1904; the 38th starts above 1935 but its third line would
+  // start at 1998, below the column: it opens column 2.
+  AppState s = Blank2State(0, 38, 0);
+  s.tables[0][1][5 + 37] = "Длинный " + std::string(150, 'w') + " " + std::string(150, 'w');
+  RecordingDocument doc;
+  BuildBlank2(s, doc);
+  const auto& page = doc.pages[0];
+  EXPECT_EQ(page.Find("Длинный").x, 1580);
+  EXPECT_EQ(page.Find("Длинный").y, 165);
+  for (const auto& t : page.calls)
+    if (t.kind == DrawCall::kText && t.x < 1580) {
+      EXPECT_LT(t.y, 1935) << t.text;
+    }
+}
+
+TEST(Blank2, Column2IsCrossedOutOnlyBelowTheList) {
+  // Entries of two lines (94 units): 19 fill each column. The strokes of column 2 stay between
+  // the list's end and the column's bottom line at 1965: none when the list ends at 1951.
+  const std::pair<int, int> cases[] = {{36, 1763}, {37, 1857}, {38, 1951}};
+  for (auto [subjects, end] : cases) {
+    AppState s = Blank2State(0, subjects, 200);
+    RecordingDocument doc;
+    BuildBlank2(s, doc);
+    EXPECT_EQ(s.lposy, end);
+    const auto strokes = doc.pages[0].Strokes();
+    EXPECT_EQ(strokes.size(), end + 20 + 40 < 1965 ? 3u : end + 20 < 1965 ? 1u : 0u) << subjects;
+    for (const auto& stroke : strokes) {
+      EXPECT_GE(std::min(stroke[1], stroke[3]), s.lposy) << subjects;
+      EXPECT_LE(std::max(stroke[1], stroke[3]), 1965) << subjects;
+    }
+  }
+}
+
 TEST(Blank2, BothColumnsFullStopsWithTheSubjectsLeftOut) {
   // Names of three lines each (pw1 = 860): 13 entries a column, 16 left of 42.
   AppState s = Blank2State(0, 42, 200);
@@ -282,8 +380,8 @@ TEST(Blank2, BothColumnsFullStopsWithTheSubjectsLeftOut) {
     FAIL() << "no error";
   } catch (const ESubjectOverflow& e) {
     const std::string message = e.what();
-    EXPECT_EQ(message.rfind("Страница 2 бланка, ученик «Иванова» (лист 1, строка 3): не хватает "
-                            "места для предметов «П",
+    EXPECT_EQ(message.rfind("Лист 1, ячейка B3: на странице 2 бланка не хватает места для "
+                            "предметов «П",
                             0),
               0u)
         << message;

@@ -80,6 +80,18 @@ TEST(MultiCell, LongWords) {
   EXPECT_EQ(Place(43, "аб вг", alLeft), (Lines{{100, 1000, "аб"}, {100, 1034, "вг"}}));
 }
 
+TEST(MultiCell, LineBreaksAndInvisibleCharacters) {
+  // A line break typed inside a cell breaks the line; a tab is a space; what prints as nothing
+  // (BOM, zero-width space, soft hyphen, BEL, ESC, C1) never reaches the page.
+  const std::pair<const char*, Lines> cases[] = {
+      {"Русский\nязык", {{100, 1000, "Русский"}, {100, 1034, "язык"}}},
+      {"Русский\r\nязык", {{100, 1000, "Русский"}, {100, 1034, "язык"}}},
+      {"а\tб", {{100, 1000, "а б"}}},
+      {"\xEF\xBB\xBFИв\xE2\x80\x8Bан\xC2\xAD\x07\x1B\xC2\x85", {{100, 1000, "Иван"}}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(Place(500, text, alLeft), lines) << text;
+}
+
 TEST(MultiCell, EmptyTextAdvances) {
   int lposy = 0;
   EXPECT_EQ(Place(100, "", alCenter, &lposy), (Lines{{150, 1000, ""}}));

@@ -81,5 +81,37 @@ TEST(PageLayout, ShiftMustBeAnInteger) {
   EXPECT_THROW(ComputeBlank2Layout(state), ECellConversion);
 }
 
+TEST(PageLayout, ShiftsAndCorrectionsBeyond100MmAreErrors) {
+  // 214748364 mm would overflow the units and put the text far off the sheet.
+  const std::tuple<int, int, const char*, const char*> shifts[] = {
+      {11, 2, "214748364", "C12"}, {12, 3, "-101", "D13"}, {13, 2, "101", "C14"}};
+  for (auto [row, column, text, cell] : shifts) {
+    AppState state = StateWithProfile(0);
+    state.tables[2][row][column] = text;
+    std::vector<Finding> found;
+    ComputeTitulLayout(state, Findings(found));
+    ComputeBlank1Layout(state, Findings(found));
+    ComputeBlank2Layout(state, Findings(found));
+    ASSERT_EQ(found.size(), 1u) << text;
+    EXPECT_EQ(found[0].Cell(), cell);
+    EXPECT_EQ(found[0].level, Finding::kError);
+  }
+  AppState state = StateWithProfile(0);
+  state.tables[2][11][2] = "100";
+  state.delta[0][0] = -100;
+  EXPECT_NO_THROW(ComputeTitulLayout(state));
+  state.delta[0][0] = 214748364;  // C17
+  EXPECT_THROW(ComputeTitulLayout(state), ECellConversion);
+  state.delta[0][0] = 0;
+  state.delta[1][7] = 101;  // D24, an item of blank page 1
+  EXPECT_NO_THROW(ComputeTitulLayout(state));
+  try {
+    ComputeBlank1Layout(state);
+    ADD_FAILURE();
+  } catch (const ECellConversion& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Лист 3, ячейка D24: поправка 101 мм", 0), 0u) << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace certfill

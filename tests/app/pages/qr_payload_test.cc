@@ -17,8 +17,9 @@ TEST(QrDate, NumericWhenTheMonthIsNamed) {
   const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
       {"25", "июня", "21", "25.06.2021"},    {"25", "декабря", "21", "25.12.2021"},
       {"1", " января ", "05", "1.01.2005"},  {"25", "Июня", "21", "25 Июня 2021"},
-      {"25", "ИЮНЯ", "99", "25 ИЮНЯ 2099"},  {"25", "", "21", "25  2021"},
-      {"05", "октября", "30", "05.10.2030"},
+      {"25", "ИЮНЯ", "99", "25 ИЮНЯ 1999"},  {"25", "", "21", "25  2021"},
+      {"05", "октября", "30", "05.10.2030"}, {"05", "июня", "5", "05.06.2005"},
+      {"05", "июня", "2026", "05.06.2026"},  {"05", "июня", "1985", "05.06.1985"},
   };
   for (auto [day, month, year, text] : cases)
     EXPECT_EQ(QrDate(WithIssueDate(day, month, year)), text);
@@ -35,6 +36,9 @@ TEST(QrPayload, SixTrimmedFields) {
   EXPECT_EQ(QrPayload(t, 4), "Иванова|Анна|Сергеевна|6901234567|69 0012345|25.06.2021");
   p[3].clear();
   EXPECT_EQ(QrPayload(t, 4), "Иванова|Анна||6901234567|69 0012345|25.06.2021");
+  // On one line a line break inside a cell is a space; invisible characters are dropped.
+  p[1] = "Иванова-\nПетрова\xE2\x80\x8B";
+  EXPECT_EQ(QrPayload(t, 4), "Иванова- Петрова|Анна||6901234567|69 0012345|25.06.2021");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A CertificateDocument that records what the page generators draw, with simple metrics: a
-// space is 2 units wide, any other character 10; a line is 1.5 x the point size high.
+// space is 2 units wide, any other character 10; a line is 1.5 x the point size high; the face
+// has no glyph beyond U+FFFF.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ class RecordingPage : public PageSurface {
   void TextOut(int x, int y, const std::string& text) override {
     calls.push_back({DrawCall::kText, x, y, text, points_});
   }
+  bool CanDraw(char32_t c) override { return c < 0x10000; }  // no glyphs beyond the BMP
   void MoveTo(int x, int y) override { calls.push_back({DrawCall::kMove, x, y, ""}); }
   void LineTo(int x, int y) override { calls.push_back({DrawCall::kLine, x, y, ""}); }
   void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {

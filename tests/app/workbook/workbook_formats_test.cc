@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/workbook/cell_int.h"
+#include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_format.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/app/workbook/xlsx_fixture.h"
@@ -86,10 +87,7 @@ TEST(WorkbookFormats, EveryFormatReadsTheSameCells) {
   EXPECT_EQ(Differences(ods.tables, xlsx.tables), "");
   EXPECT_EQ(ods.attcount, xlsx.attcount);
   EXPECT_EQ(ods.delta, xlsx.delta);
-  // The .xls library reads no formula results nor booleans.
-  Tables expected = xlsx.tables;
-  expected[0][2][7] = expected[0][2][8] = "";
-  EXPECT_EQ(Differences(xls.tables, expected), "");
+  EXPECT_EQ(Differences(xls.tables, xlsx.tables), "");
   EXPECT_EQ(xls.attcount, xlsx.attcount);
   EXPECT_EQ(xls.delta, xlsx.delta);
   EXPECT_EQ(ods.Fname, "class");
@@ -107,9 +105,7 @@ TEST(WorkbookFormats, ARenamedFileIsReadByWhatItHolds) {
     SCOPED_TRACE(name);
     Workbook state;
     ImportWorkbook(state, dir / name);
-    Tables want = expected.tables;
-    if (std::string(name) == "xls.ods") want[0][2][7] = want[0][2][8] = "";
-    EXPECT_EQ(Differences(state.tables, want), "");
+    EXPECT_EQ(Differences(state.tables, expected.tables), "");
   }
   EXPECT_EQ(DetectWorkbookFormat(dir / "ods.xlsx"), WorkbookFormat::kOds);
   EXPECT_EQ(DetectWorkbookFormat(dir / "xls.ods"), WorkbookFormat::kXls);
@@ -182,6 +178,20 @@ TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
   EXPECT_EQ(state.attcount, 40);  // every row from 3 on has something in column B
 }
 
+// The results of formulas as their cells show them: a number, a date under a date format, an
+// error, a boolean. (This spreadsheet program stores no text results: it computes them anew.)
+TEST(XlsReader, FormulaResults) {
+  Workbook state;
+  ImportWorkbook(state, testing::SourceDir() / "tests/app/workbook/data/formulas.xls");
+  const auto& row = state.tables[0][0];
+  EXPECT_EQ(row[0], "Иванов");
+  EXPECT_EQ(row[2], "05.03.2004");  // =DATE(2004;3;5)
+  EXPECT_EQ(row[3], "#DIV/0!");     // =1/0
+  EXPECT_EQ(row[4], "ИСТИНА");      // =1=1
+  EXPECT_EQ(row[5], "5");           // =2.5*2
+  EXPECT_EQ(row[6], "-1,75");       // =-7/4
+}
+
 // Workbooks refused whatever their format: each message names the file and what is wrong,
 // and the state keeps the workbook read before.
 TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
@@ -217,6 +227,18 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
          testing::WriteFile(f, bytes);
        },
        kEncrypted},
+      {"far.xls",
+       [&](auto& f) {
+         // Every sheet declared as 65536 rows by 256 columns: the library would hold a place
+         // for each of those cells, 800 MB for a file of 7 KB.
+         std::string bytes = xls;
+         const std::string dimensions("\x00\x02\x0E\x00", 4);
+         for (size_t at = bytes.find(dimensions); at != std::string::npos;
+              at = bytes.find(dimensions, at + 1))
+           bytes.replace(at + 8, 8, std::string("\x00\x00\x01\x00\x00\x00\x00\x01", 8));
+         testing::WriteFile(f, bytes);
+       },
+       "лист 1 простирается на слишком много строк и столбцов"},
       {"encrypted.ods",
        [&](auto& f) {
          WriteOds(
@@ -303,6 +325,25 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
     EXPECT_EQ(state.attcount, before.attcount);
     EXPECT_EQ(state.Fname, before.Fname);
   }
+}
+
+// The template written as .ods holds the cells of the .xlsx template, and opens as an
+// OpenDocument file should: its mimetype stored first, readable at a fixed offset.
+TEST(TemplateWorkbook, OdsHoldsTheCellsOfTheXlsx) {
+  TempDir dir;
+  for (int example : {0, kExamplePupils}) {
+    SCOPED_TRACE(example);
+    WriteTemplateWorkbook(dir / "t.xlsx", example);
+    WriteTemplateWorkbook(dir / "t.ods", example, TemplateFormat::kOds);
+    Workbook xlsx, ods;
+    ImportWorkbook(xlsx, dir / "t.xlsx");
+    ImportWorkbook(ods, dir / "t.ods");
+    EXPECT_EQ(Differences(ods.tables, xlsx.tables), "");
+    EXPECT_EQ(ods.attcount, example);
+  }
+  const std::string bytes = testing::ReadFile(dir / "t.ods");
+  EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+  EXPECT_EQ(bytes.substr(38, 46), "application/vnd.oasis.opendocument.spreadsheet");
 }
 
 }  // namespace

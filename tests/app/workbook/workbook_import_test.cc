@@ -239,6 +239,19 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
          WriteZip(f, parts);
        },
        "64 МиБ"},
+      {"three-times.xlsx",
+       [](auto& f) {
+         // One sheet part of 33 MiB named by all three sheets: read three times, 99 MiB.
+         auto parts = WorkbookParts({std::string(33u << 20, ' '), "", ""});
+         for (auto& p : parts) {
+           p.stored = true;
+           if (p.name == "xl/_rels/workbook.xml.rels")
+             for (const char* other : {"worksheets/sheet2.xml", "worksheets/sheet3.xml"})
+               p.data.replace(p.data.find(other), 21, "worksheets/sheet1.xml");
+         }
+         WriteZip(f, parts);
+       },
+       "вместе с частью «xl/worksheets/sheet1.xml» распаковываются больше чем в 80 МиБ"},
       {"bomb.xlsx",
        [&](auto& f) {
          WriteZip(f, WorkbookParts({sheet_cells(std::string(8u << 20, ' ')), "", ""}));
@@ -284,6 +297,30 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
          WriteZip(f, parts);
        },
        "ячейка B3: в ячейках листа больше 64 МиБ текста"},
+      {"laughs.xlsx",
+       [&](auto& f) {
+         auto parts = WorkbookParts(
+             {sheet_cells("<c r=\"B3\" t=\"inlineStr\"><is><t>&l3;</t></is></c>"), "", ""});
+         for (auto& p : parts)
+           if (p.name == "xl/worksheets/sheet1.xml")
+             p.data.insert(p.data.find("?>") + 2,
+                           "<!DOCTYPE worksheet [<!ENTITY l0 \"ha\">"
+                           "<!ENTITY l1 \"&l0;&l0;&l0;&l0;\"><!ENTITY l2 \"&l1;&l1;&l1;&l1;\">"
+                           "<!ENTITY l3 \"&l2;&l2;&l2;&l2;\">]>");
+         WriteZip(f, parts);
+       },
+       "часть «xl/worksheets/sheet1.xml» содержит объявление типа документа (<!DOCTYPE)"},
+      {"xxe.xlsx",
+       [&](auto& f) {
+         auto parts = WorkbookParts({sheet_cells("<c r=\"B3\" t=\"s\"><v>0</v></c>"), "", ""},
+                                    {"<t>&xxe;</t>"});
+         for (auto& p : parts)
+           if (p.name == "xl/sharedStrings.xml")
+             p.data.insert(p.data.find("?>") + 2,
+                           "<!DOCTYPE sst [<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>");
+         WriteZip(f, parts);
+       },
+       "часть «xl/sharedStrings.xml» содержит объявление типа документа"},
       {"strings.xlsx",
        [](auto& f) {
          auto parts = WorkbookParts({"", "", ""}, std::vector<std::string>(1'000'001, "<t>x</t>"));

@@ -1,0 +1,40 @@
+// The check of a loaded workbook: every error and warning at once, before any blank is used.
+// It runs the page generators of the save on documents that are measured with the save's fonts
+// and never written, with a collecting Findings (app/pages/findings.h), and adds what only a
+// reader of the whole workbook sees (pupils on one sheet only, marks, month names,
+// corrections). A clean check means a save that succeeds and prints what the workbook says.
+//
+// Without a manufacturer the pages are checked for all twelve: a finding that only some of
+// them give says which. Findings come errors first, then by sheet, row and column.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/pages/findings.h"
+#include "app/workbook/workbook_import.h"
+
+namespace certfill {
+
+namespace pdf {
+class FontSource;
+}
+
+// `maker`: table row 0..11 of the manufacturer, or none for all. `fonts` as for the save; null
+// makes a source of its own. Throws EPageFontMissing when no face can print the pages.
+std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> maker,
+                                   pdf::FontSource* fonts = nullptr);
+
+bool HasErrors(const std::vector<Finding>& findings);
+
+// "ошибка" or "предупреждение".
+std::string LevelName(Finding::Level level);
+
+// "ошибка: лист 3, ячейка E3: …" — one line of the plain report, without the line break.
+std::string FindingLine(const Finding& finding);
+
+// "Ошибок: 1, предупреждений: 2." or "Ошибок и предупреждений нет."
+std::string FindingsSummary(const std::vector<Finding>& findings);
+
+}  // namespace certfill
