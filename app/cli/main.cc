@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/check.h"
+#include "app/pages/calibration.h"
 #include "app/pages/manufacturers.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
@@ -247,6 +248,40 @@ int Template(const std::string& out, bool example, std::string format) {
   return kOk;
 }
 
+// The calibration pages of a manufacturer, with the shifts and corrections of `book` if given.
+int Calibrate(const std::string& maker, const std::string& book, std::string out) {
+  int row = 0;
+  try {
+    row = FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  AppState state;
+  if (!book.empty()) {
+    try {
+      ImportWorkbook(state, book);
+    } catch (const EWorkbookError& e) {
+      std::cerr << "certfill: " << e.what() << "\n";
+      return kBadInput;
+    }
+  }
+  if (out.empty()) out = book.empty() ? "." : std::filesystem::path(book).parent_path().string();
+  if (out.empty()) out = ".";
+  try {
+    const auto files =
+        WriteCalibration(CalibrationState(row, book.empty() ? nullptr : &state), row, out);
+    for (const auto& file : files) std::cout << file.string() << "\n";
+  } catch (const ECalibrationWrite& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kCannotWrite;
+  } catch (const std::exception& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  return kOk;
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
   app.require_subcommand(1);
@@ -283,6 +318,18 @@ int Run(int argc, char** argv) {
   templ->add_option("--format", format, "Формат: xlsx или ods (по умолчанию — по имени файла)")
       ->check(CLI::IsMember({"xlsx", "ods"}));
 
+  std::string calibration_maker, calibration_book, calibration_out;
+  CLI::App* calibrate = app.add_subcommand(
+      "calibrate", "Страницы для калибровки принтера: сетка в миллиметрах и рамки надписей");
+  calibrate
+      ->add_option("--maker", calibration_maker, "Изготовитель бланков: номер 1–12 или название")
+      ->required();
+  calibrate->add_option(
+      "--book", calibration_book,
+      "Книга (.xlsx, .ods, .xls), сдвиги и поправки которой учесть (без неё — нулевые)");
+  calibrate->add_option("--out", calibration_out,
+                        "Папка для файлов (по умолчанию — папка книги или текущая)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -292,6 +339,8 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) return Fill(book, maker, out_dir, rows);
+  if (app.got_subcommand("calibrate"))
+    return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);
   return Template(out, example, format);
 }

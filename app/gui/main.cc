@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/gui/calibration_menu.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   // ~/.config/certfill/certfill.conf
   Form1.UseSettings(
       std::make_unique<QSettings>(QStringLiteral("certfill"), QStringLiteral("certfill")));
+  certfill::InstallCalibrationMenu(Form1, dialogs);
   Form2.FormCreate(dialogs, certfill::HelpFileCandidates());
   Form1.show();
   const QStringList args = QApplication::arguments();

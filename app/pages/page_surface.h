@@ -4,6 +4,7 @@
 // record the calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pdf/draw/geometry.h"
@@ -30,6 +31,13 @@ class PageSurface {
   virtual void LineTo(int x, int y) = 0;
   // The current symbol of `symbol` as a picture filling the square `rect`.
   virtual void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) = 0;
+  // The pen of the lines that follow (width in drawing units, colour 0xRRGGBB, solid or
+  // dashed) and the colour of the texts that follow. The certificate pages keep the defaults,
+  // black lines one unit wide and black text; surfaces that only measure may ignore them.
+  virtual void SetPen(int /*width*/, uint32_t /*rgb*/, bool /*dashed*/ = false) {}
+  virtual void SetTextColor(uint32_t /*rgb*/) {}
+  // Fills `rect` (right and bottom edges excluded) with the colour 0xRRGGBB.
+  virtual void FillRect(const pdf::TRect& /*rect*/, uint32_t /*rgb*/) {}
 };
 
 class CertificateDocument {

@@ -7,6 +7,15 @@
 
 namespace certfill {
 
+namespace {
+
+// 0xRRGGBB as the surface's pens and fonts take a colour: red in the low byte.
+uint32_t ColorRef(uint32_t rgb) {
+  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+}  // namespace
+
 class PdfCertificateDocument::Page : public PageSurface {
  public:
   explicit Page(pdf::TPdfDocumentGDI& doc) : doc_(doc) {}
@@ -25,6 +34,19 @@ class PdfCertificateDocument::Page : public PageSurface {
   void LineTo(int x, int y) override { doc_.PageCanvas().LineTo(x, y); }
   void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
     DrawQR(doc_.PageCanvas(), rect, symbol, 0, drwBitmap, true);
+  }
+  void SetPen(int width, uint32_t rgb, bool dashed) override {
+    auto& pen = doc_.PageCanvas().Pen();
+    pen.SetWidth(width);
+    pen.SetColor(ColorRef(rgb));
+    pen.SetStyle(dashed ? pdf::psDash : pdf::psSolid);
+  }
+  void SetTextColor(uint32_t rgb) override { doc_.PageCanvas().Font().SetColor(ColorRef(rgb)); }
+  void FillRect(const pdf::TRect& rect, uint32_t rgb) override {
+    auto& canvas = doc_.PageCanvas();
+    canvas.Brush().SetColor(ColorRef(rgb));
+    canvas.Brush().SetStyle(pdf::bsSolid);
+    canvas.FillRect(rect);
   }
 
  private:

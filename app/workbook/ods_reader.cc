@@ -118,7 +118,8 @@ class ContentParser {
     // reach outside the file.
     static_cast<ContentParser*>(self)->Stop(
         "часть " + msg::Quoted(kContent) +
-        " содержит объявление типа документа (DOCTYPE) — файл отклонён");
+        " содержит объявление типа документа (<!DOCTYPE), какого в книгах OpenDocument не "
+        "бывает — файл отклонён");
   }
 
   static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attrs) {

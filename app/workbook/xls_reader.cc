@@ -1,19 +1,19 @@
 #include "app/workbook/xls_reader.h"
 
-#include <freexl.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/workbook/book_messages.h"
+#include "app/workbook/cell_int.h"
 #include "app/workbook/cell_text.h"
 #include "app/workbook/compound_file.h"
 #include "pdf/code_page.h"
@@ -25,35 +25,29 @@ namespace {
 namespace msg = book_messages;
 
 constexpr size_t kMaxSheetText = 64u << 20;
-// The library keeps 16 bytes for every cell of each sheet's declared extent: past this many
-// cells (128 MiB) a workbook is refused before the library reads it.
-constexpr uint64_t kMaxDeclaredCells = 8u << 20;
+constexpr uint32_t kMaxSharedStrings = 1'000'000;
 
-struct FreexlCloser {
-  void operator()(const void* handle) const { freexl_close(handle); }
+// Record types.
+enum : uint16_t {
+  kBof = 0x0809,
+  kEof = 0x000A,
+  kBoundSheet = 0x0085,
+  kFilePass = 0x002F,
+  kDateMode = 0x0022,
+  kFormat = 0x041E,
+  kXf = 0x00E0,
+  kSst = 0x00FC,
+  kContinue = 0x003C,
+  kNumber = 0x0203,
+  kRk = 0x027E,
+  kMulRk = 0x00BD,
+  kLabelSst = 0x00FD,
+  kLabel = 0x0204,
+  kRString = 0x00D6,
+  kBoolErr = 0x0205,
+  kFormula = 0x0006,
+  kString = 0x0207,
 };
-
-std::string CellText(const FreeXL_CellValue& value) {
-  switch (value.type) {
-    case FREEXL_CELL_INT:
-      return GeneralNumberText(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-      return GeneralNumberText(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_TIME:
-      return value.value.text_value ? value.value.text_value : "";
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME: {
-      // "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss": the date shows without its time of day.
-      const std::string_view text = value.value.text_value ? value.value.text_value : "";
-      const std::string date = IsoDateText(text);
-      return date.empty() ? std::string(text) : date;
-    }
-    default:
-      return "";
-  }
-}
 
 uint16_t Le16(std::string_view d, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(d[at]) |
@@ -63,27 +57,119 @@ uint32_t Le32(std::string_view d, size_t at) {
   return Le16(d, at) | static_cast<uint32_t>(Le16(d, at + 2)) << 16;
 }
 
-// An XLUnicodeString at `at` (character count, flags, characters) as UTF-8; characters past
-// the record's end are left out.
+struct Record {
+  uint16_t type;
+  std::string_view data;
+  size_t next;  // where the following record starts
+};
+
+// The record at `pos`; false at the end of the stream or when the record runs past it.
+bool RecordAt(std::string_view stream, size_t pos, Record& r) {
+  if (pos + 4 > stream.size()) return false;
+  const size_t length = Le16(stream, pos + 2);
+  if (pos + 4 + length > stream.size()) return false;
+  r = {Le16(stream, pos), stream.substr(pos + 4, length), pos + 4 + length};
+  return true;
+}
+
+// Calls visit(record) for the records of the substream that starts with the BOF at `pos`, up
+// to its EOF. Substreams nested in it (a chart inside a sheet) are passed over.
+template <class Visit>
+void ForEachRecord(std::string_view stream, size_t pos, Visit visit) {
+  Record r;
+  if (!RecordAt(stream, pos, r) || r.type != kBof) return;
+  int depth = 1;
+  for (pos = r.next; RecordAt(stream, pos, r); pos = r.next) {
+    if (r.type == kBof) ++depth;
+    if (r.type == kEof && --depth == 0) return;
+    if (depth == 1) visit(r, pos);
+  }
+}
+
+// Reads through a record and the CONTINUE records that carry on its data: a shared string
+// table is longer than one record may be.
+class Continued {
+ public:
+  Continued(std::string_view stream, const Record& first) {
+    parts_.push_back(first.data);
+    Record r;
+    for (size_t pos = first.next; RecordAt(stream, pos, r) && r.type == kContinue; pos = r.next)
+      parts_.push_back(r.data);
+  }
+
+  bool Byte(unsigned& out) {
+    while (part_ < parts_.size() && at_ >= parts_[part_].size()) ++part_, at_ = 0;
+    if (part_ >= parts_.size()) return false;
+    out = static_cast<unsigned char>(parts_[part_][at_++]);
+    return true;
+  }
+  bool U16(unsigned& out) {
+    unsigned lo, hi;
+    if (!Byte(lo) || !Byte(hi)) return false;
+    out = lo | hi << 8;
+    return true;
+  }
+  bool U32(uint32_t& out) {
+    unsigned lo, hi;
+    if (!U16(lo) || !U16(hi)) return false;
+    out = lo | static_cast<uint32_t>(hi) << 16;
+    return true;
+  }
+  bool Skip(uint64_t n) {
+    while (n > 0) {
+      while (part_ < parts_.size() && at_ >= parts_[part_].size()) ++part_, at_ = 0;
+      if (part_ >= parts_.size()) return false;
+      const size_t step = static_cast<size_t>(std::min<uint64_t>(n, parts_[part_].size() - at_));
+      at_ += step;
+      n -= step;
+    }
+    return true;
+  }
+  // `count` characters as UTF-8. Where the characters cross into the next record, that record
+  // starts with a byte that says again whether they are one or two bytes wide.
+  bool Chars(size_t count, bool wide, std::string& out) {
+    for (size_t i = 0; i < count; ++i) {
+      if (part_ < parts_.size() && at_ >= parts_[part_].size() && part_ + 1 < parts_.size()) {
+        ++part_;
+        at_ = 0;
+        unsigned flags;
+        if (!Byte(flags)) return false;
+        wide = flags & 1;
+      }
+      unsigned c;
+      if (wide ? !U16(c) : !Byte(c)) return false;
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && wide) {
+        // A surrogate pair, if the next unit completes it.
+        const size_t part = part_, at = at_;
+        unsigned low;
+        if (U16(low) && low >= 0xDC00 && low < 0xE000) {
+          pdf::AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+          ++i;
+          continue;
+        }
+        part_ = part, at_ = at;
+      }
+      pdf::AppendUtf8(out, c);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string_view> parts_;
+  size_t part_ = 0, at_ = 0;
+};
+
+// A string with a 16-bit length inside one record (LABEL, FORMAT, STRING): the characters that
+// fit the record.
 std::string UnicodeString(std::string_view d, size_t at) {
   if (at + 3 > d.size()) return "";
   const size_t count = Le16(d, at);
   const bool wide = d[at + 2] & 1;
+  Record one{0, d.substr(at + 3), 0};
+  Continued chars(std::string_view(), one);
   std::string out;
-  size_t p = at + 3;
-  for (size_t i = 0; i < count && p + (wide ? 2 : 1) <= d.size(); ++i) {
-    char32_t c = wide ? Le16(d, p) : static_cast<unsigned char>(d[p]);
-    p += wide ? 2 : 1;
-    if (wide && c >= 0xD800 && c < 0xDC00 && p + 2 <= d.size()) {
-      const char32_t low = Le16(d, p);
-      if (low >= 0xDC00 && low < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        p += 2;
-        ++i;
-      }
-    }
-    pdf::AppendUtf8(out, c);
-  }
+  const size_t fit = std::min(count, (d.size() - at - 3) / (wide ? 2 : 1));
+  chars.Chars(fit, wide, out);
   return out;
 }
 
@@ -108,208 +194,235 @@ std::string ErrorText(unsigned code) {
   }
 }
 
-// The cells the library does not give: the cached results of formulas and the booleans and
-// errors of BOOLERR records, as text by (sheet, row, column), for the cells of the read
-// rectangles. Read from the workbook stream's records directly (Excel 97-2003 only; nothing
-// for older files).
-using ExtraCells = std::map<std::tuple<int, int, int>, std::string>;
-
-struct Record {
-  uint16_t type;
-  std::string_view data;
-};
-
-// Calls visit(record) for the records from `pos` up to the end of their substream (EOF).
-template <class Visit>
-void ForEachRecord(std::string_view stream, size_t pos, Visit visit) {
-  while (pos + 4 <= stream.size()) {
-    const uint16_t type = Le16(stream, pos);
-    const size_t length = Le16(stream, pos + 2);
-    if (pos + 4 + length > stream.size()) return;
-    visit(Record{type, stream.substr(pos + 4, length)});
-    pos += 4 + length;
-    if (type == 0x000A) return;  // EOF
+// A compressed number (RK): a 30-bit integer or the top 30 bits of a double, perhaps × 100.
+double RkValue(uint32_t rk) {
+  double value;
+  if (rk & 2) {
+    value = static_cast<int32_t>(rk) >> 2;
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&value, &bits, sizeof value);
   }
+  return rk & 1 ? value / 100 : value;
 }
 
-// Whether the stream is an Excel 97-2003 workbook stream (BIFF8), the only kind read here.
-bool IsBiff8(std::string_view stream) {
-  return stream.size() >= 8 && Le16(stream, 0) == 0x0809 && Le16(stream, 4) == 0x0600;
-}
+class XlsBook {
+ public:
+  XlsBook(std::string file, std::string_view stream) : file_(std::move(file)), stream_(stream) {}
 
-// Where each sheet's records start, in workbook order (BOUNDSHEET records).
-std::vector<uint32_t> SheetOffsets(std::string_view stream) {
-  std::vector<uint32_t> offsets;
-  ForEachRecord(stream, 0, [&](const Record& r) {
-    if (r.type == 0x0085 && r.data.size() >= 4) offsets.push_back(Le32(r.data, 0));
-  });
-  return offsets;
-}
-
-// The cells the library will hold for the whole workbook: it keeps a place for every cell of
-// each sheet's declared extent (DIMENSIONS), used or not.
-uint64_t DeclaredCells(std::string_view stream, int& largest_sheet) {
-  uint64_t total = 0, largest = 0;
-  const std::vector<uint32_t> offsets = SheetOffsets(stream);
-  for (size_t s = 0; s < offsets.size(); ++s) {
-    uint64_t cells = 0;
-    ForEachRecord(stream, offsets[s], [&](const Record& r) {
-      if (r.type == 0x0200 && r.data.size() >= 12)
-        cells = uint64_t{Le32(r.data, 4)} * Le16(r.data, 10);  // rows past the last × columns
-    });
-    total += cells;
-    if (cells > largest) largest = cells, largest_sheet = static_cast<int>(s);
-  }
-  return total;
-}
-
-ExtraCells FormulaCells(std::string_view stream, std::span<const cells::Rect> rects) {
-  ExtraCells cells;
-  if (!IsBiff8(stream)) return cells;
-  auto records = [&](size_t pos, auto visit) { ForEachRecord(stream, pos, visit); };
-
-  const std::vector<uint32_t> sheet_offsets = SheetOffsets(stream);
-  std::vector<uint16_t> xf_formats;
-  std::unordered_map<uint16_t, bool> custom_is_date;
-  bool date1904 = false;
-  records(0, [&](const Record& r) {
-    if (r.type == 0x0022 && r.data.size() >= 2) date1904 = Le16(r.data, 0) == 1;  // DATEMODE
-    if (r.type == 0x041E && r.data.size() >= 2) {                                 // FORMAT
-      const uint16_t id = Le16(r.data, 0);
-      custom_is_date[id] = IsDateFormat(id, UnicodeString(r.data, 2));
+  void Read(std::span<const cells::Rect> rects, const SheetCellVisitor& cell) {
+    Record bof;
+    if (!RecordAt(stream_, 0, bof) || bof.type != kBof || bof.data.size() < 4) Damaged();
+    if (Le16(bof.data, 0) != 0x0600)
+      throw EWorkbookError(
+          "Файл " + msg::Quoted(file_) +
+          ": книга старой версии Excel (5.0/95) — сохраните её в программе таблиц как .xlsx");
+    ReadGlobals();
+    for (size_t s = 0; s < rects.size(); ++s) {
+      if (s >= worksheets_.size())
+        throw EWorkbookError(msg::MissingSheet(file_, static_cast<int>(s)));
+      ReadSheet(static_cast<int>(s), rects[s], cell);
     }
-    if (r.type == 0x00E0 && r.data.size() >= 4) xf_formats.push_back(Le16(r.data, 2));  // XF
-  });
-  auto is_date = [&](uint16_t xf) {
-    if (xf >= xf_formats.size()) return false;
-    const uint16_t id = xf_formats[xf];
-    auto custom = custom_is_date.find(id);
-    return custom != custom_is_date.end() ? custom->second : IsDateFormat(id, "");
-  };
-
-  for (size_t s = 0; s < rects.size() && s < sheet_offsets.size(); ++s) {
-    const int sheet = static_cast<int>(s);
-    const cells::Rect rect = rects[s];
-    bool string_pending = false;  // a string result follows in the next STRING record
-    std::tuple<int, int, int> pending;
-    records(sheet_offsets[s], [&](const Record& r) {
-      if (r.type == 0x0207 && string_pending) {  // STRING
-        cells[pending] = UnicodeString(r.data, 0);
-        string_pending = false;
-        return;
-      }
-      if ((r.type != 0x0006 || r.data.size() < 14) && (r.type != 0x0205 || r.data.size() < 8))
-        return;
-      const int row = Le16(r.data, 0), column = Le16(r.data, 2);
-      if (row >= rect.rows || column >= rect.columns) return;
-      const std::tuple<int, int, int> key{sheet, row, column};
-      const std::string_view v = r.data.substr(6);
-      if (r.type == 0x0205) {  // BOOLERR
-        cells[key] =
-            v[1] ? ErrorText(static_cast<unsigned char>(v[0])) : (v[0] ? "ИСТИНА" : "ЛОЖЬ");
-        return;
-      }
-      // FORMULA: its cached result is a number unless the top two bytes are 0xFFFF.
-      if (static_cast<unsigned char>(v[6]) == 0xFF && static_cast<unsigned char>(v[7]) == 0xFF) {
-        switch (v[0]) {
-          case 0:
-            string_pending = true;
-            pending = key;
-            break;
-          case 1:
-            cells[key] = v[2] ? "ИСТИНА" : "ЛОЖЬ";
-            break;
-          case 2:
-            cells[key] = ErrorText(static_cast<unsigned char>(v[2]));
-            break;
-          default:
-            cells[key] = "";
-            break;
-        }
-        return;
-      }
-      double number = 0;
-      std::memcpy(&number, v.data(), sizeof number);
-      std::string date = is_date(Le16(r.data, 4)) ? DateSerialText(number, date1904) : "";
-      cells[key] = date.empty() ? GeneralNumberText(number) : date;
-    });
   }
-  return cells;
-}
 
-// The workbook stream of the file; empty when it cannot be read.
-std::string WorkbookStream(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const CompoundFile file(std::move(bytes));
-  if (auto stream = file.Stream("Workbook")) return std::move(*stream);
-  if (auto stream = file.Stream("Book")) return std::move(*stream);
-  return "";
-}
+ private:
+  [[noreturn]] void Damaged() const {
+    throw EWorkbookError("Файл " + msg::Quoted(file_) +
+                         " повреждён или не является книгой Excel 97–2003 (.xls)");
+  }
+
+  void ReadGlobals() {
+    std::unordered_map<unsigned, bool> custom_is_date;
+    std::vector<unsigned> xf_formats;
+    ForEachRecord(stream_, 0, [&](const Record& r, size_t) {
+      switch (r.type) {
+        case kFilePass:
+          throw EWorkbookError(msg::Encrypted(file_));
+        case kBoundSheet:
+          // Worksheets only: chart sheets and macro sheets are not counted as sheets.
+          if (r.data.size() >= 6 && static_cast<unsigned char>(r.data[5]) == 0)
+            worksheets_.push_back(Le32(r.data, 0));
+          break;
+        case kDateMode:
+          if (r.data.size() >= 2) date1904_ = Le16(r.data, 0) == 1;
+          break;
+        case kFormat:
+          if (r.data.size() >= 2) {
+            const unsigned id = Le16(r.data, 0);
+            custom_is_date[id] = IsDateFormat(static_cast<int>(id), UnicodeString(r.data, 2));
+          }
+          break;
+        case kXf:
+          if (r.data.size() >= 4) xf_formats.push_back(Le16(r.data, 2));
+          break;
+        case kSst:
+          ReadSharedStrings(r);
+          break;
+        default:
+          break;
+      }
+    });
+    for (unsigned id : xf_formats) {
+      auto custom = custom_is_date.find(id);
+      xf_is_date_.push_back(
+          custom != custom_is_date.end() ? custom->second : IsDateFormat(static_cast<int>(id), ""));
+    }
+  }
+
+  void ReadSharedStrings(const Record& sst) {
+    Continued in(stream_, sst);
+    uint32_t total, unique;
+    if (!in.U32(total) || !in.U32(unique)) return;
+    if (unique > kMaxSharedStrings)
+      throw EWorkbookError(msg::InBook(file_, "больше миллиона общих строк — файл отклонён"));
+    for (uint32_t i = 0; i < unique; ++i) {
+      unsigned count, flags, runs = 0;
+      uint32_t extra = 0;
+      if (!in.U16(count) || !in.Byte(flags)) return;
+      if ((flags & 8) && !in.U16(runs)) return;   // rich text: formatting runs follow
+      if ((flags & 4) && !in.U32(extra)) return;  // phonetic text follows
+      std::string text;
+      if (!in.Chars(count, flags & 1, text) || !in.Skip(4ull * runs + extra)) return;
+      strings_.push_back(std::move(text));
+    }
+  }
+
+  std::string NumberText(double value, unsigned xf) const {
+    if (xf < xf_is_date_.size() && xf_is_date_[xf]) {
+      std::string date = DateSerialText(value, date1904_);
+      if (!date.empty()) return date;
+    }
+    return GeneralNumberText(value);
+  }
+
+  void ReadSheet(int sheet, cells::Rect rect, const SheetCellVisitor& visit) {
+    std::map<std::pair<int, int>, std::string> cells;  // only the read rectangle's
+    auto inside = [&](unsigned row, unsigned column) {
+      return row < static_cast<unsigned>(rect.rows) && column < static_cast<unsigned>(rect.columns);
+    };
+    std::pair<int, int> pending{-1, -1};  // a formula whose text result is in the next STRING
+    ForEachRecord(stream_, worksheets_[static_cast<size_t>(sheet)], [&](const Record& r, size_t) {
+      const std::string_view d = r.data;
+      if (r.type == kString) {
+        if (pending.first >= 0) cells[pending] = UnicodeString(d, 0);
+        pending = {-1, -1};
+        return;
+      }
+      if (d.size() < 6) return;
+      const unsigned row = Le16(d, 0), column = Le16(d, 2), xf = Le16(d, 4);
+      if (r.type == kMulRk) {
+        // Several compressed numbers in a row: (style, number) pairs, then the last column.
+        for (size_t at = 4, c = column; at + 6 <= d.size() - 2; at += 6, ++c)
+          if (inside(row, static_cast<unsigned>(c)))
+            cells[{static_cast<int>(row), static_cast<int>(c)}] =
+                NumberText(RkValue(Le32(d, at + 2)), Le16(d, at));
+        return;
+      }
+      if (!inside(row, column)) return;
+      const std::pair<int, int> key{static_cast<int>(row), static_cast<int>(column)};
+      switch (r.type) {
+        case kNumber:
+          if (d.size() >= 14) {
+            double value;
+            std::memcpy(&value, d.data() + 6, sizeof value);
+            cells[key] = NumberText(value, xf);
+          }
+          break;
+        case kRk:
+          if (d.size() >= 10) cells[key] = NumberText(RkValue(Le32(d, 6)), xf);
+          break;
+        case kLabelSst:
+          if (d.size() >= 10) {
+            const uint32_t index = Le32(d, 6);
+            if (index >= strings_.size())
+              throw EWorkbookError(
+                  msg::InBook(file_, "лист " + std::to_string(sheet + 1) + ", ячейка " +
+                                         CellName(key.first, key.second) +
+                                         ": ссылка на несуществующую общую строку " +
+                                         msg::Quoted(std::to_string(index))));
+            cells[key] = strings_[index];
+          }
+          break;
+        case kLabel:
+        case kRString:
+          cells[key] = UnicodeString(d, 6);
+          break;
+        case kBoolErr:
+          if (d.size() >= 8)
+            cells[key] =
+                d[7] ? ErrorText(static_cast<unsigned char>(d[6])) : (d[6] ? "ИСТИНА" : "ЛОЖЬ");
+          break;
+        case kFormula:
+          if (d.size() >= 14) FormulaResult(d.substr(6, 8), xf, key, cells, pending);
+          break;
+        default:
+          break;
+      }
+    });
+
+    size_t text_bytes = 0;
+    for (auto& [key, text] : cells) {
+      if (text.empty()) continue;
+      text_bytes += text.size();
+      if (text_bytes > kMaxSheetText)
+        throw EWorkbookError(msg::InBook(file_, msg::TooMuchText(sheet, key.first, key.second)));
+      visit(sheet, key.first, key.second, std::move(text));
+    }
+  }
+
+  // A formula's stored result: a number unless its top two bytes are 0xFFFF; then the first
+  // byte says text (in the next STRING record), boolean, error or empty.
+  void FormulaResult(std::string_view v, unsigned xf, std::pair<int, int> key,
+                     std::map<std::pair<int, int>, std::string>& cells,
+                     std::pair<int, int>& pending) const {
+    if (static_cast<unsigned char>(v[6]) == 0xFF && static_cast<unsigned char>(v[7]) == 0xFF) {
+      switch (v[0]) {
+        case 0:
+          pending = key;
+          break;
+        case 1:
+          cells[key] = v[2] ? "ИСТИНА" : "ЛОЖЬ";
+          break;
+        case 2:
+          cells[key] = ErrorText(static_cast<unsigned char>(v[2]));
+          break;
+        default:
+          cells[key] = "";
+          break;
+      }
+      return;
+    }
+    double value;
+    std::memcpy(&value, v.data(), sizeof value);
+    cells[key] = NumberText(value, xf);
+  }
+
+  std::string file_;
+  std::string_view stream_;
+  std::vector<uint32_t> worksheets_;  // where each worksheet's records start
+  std::vector<std::string> strings_;
+  std::vector<bool> xf_is_date_;
+  bool date1904_ = false;
+};
 
 }  // namespace
 
 void ReadXlsWorkbook(const std::filesystem::path& path, std::span<const cells::Rect> rects,
                      const SheetCellVisitor& cell) {
   const std::string file = path.string();
-  const std::string stream = WorkbookStream(path);
-  int largest_sheet = 0;
-  if (DeclaredCells(stream, largest_sheet) > kMaxDeclaredCells)
-    throw EWorkbookError(msg::InBook(
-        file, "лист " + std::to_string(largest_sheet + 1) +
-                  " простирается на слишком много строк и столбцов, чтобы прочитать книгу "
-                  ".xls — удалите лишние ячейки за пределами таблицы или сохраните книгу как "
-                  ".xlsx"));
-  const void* raw = nullptr;
-  const int opened = freexl_open(file.c_str(), &raw);
-  // The handle is closed even when opening failed, as the library asks.
-  std::unique_ptr<const void, FreexlCloser> book(raw);
-  if (opened == FREEXL_INSUFFICIENT_MEMORY)
-    throw EWorkbookError(msg::InBook(file, "не хватает памяти, чтобы прочитать книгу"));
-  if (opened != FREEXL_OK)
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && !in) throw EWorkbookError("Файл " + msg::Quoted(file) + " не удаётся прочитать");
+  std::optional<std::string> stream;
+  {
+    const CompoundFile compound(std::move(bytes));
+    stream = compound.Stream("Workbook");
+    if (!stream) stream = compound.Stream("Book");
+  }
+  if (!stream)
     throw EWorkbookError("Файл " + msg::Quoted(file) +
                          " повреждён или не является книгой Excel 97–2003 (.xls)");
-  unsigned int info = 0;
-  if (freexl_get_info(book.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-      info == FREEXL_BIFF_OBFUSCATED)
-    throw EWorkbookError(msg::Encrypted(file));
-  unsigned int sheets = 0;
-  if (freexl_get_info(book.get(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) sheets = 0;
-  const ExtraCells extra = FormulaCells(stream, rects);
-
-  for (size_t s = 0; s < rects.size(); ++s) {
-    if (s >= sheets ||
-        freexl_select_active_worksheet(book.get(), static_cast<unsigned short>(s)) != FREEXL_OK)
-      throw EWorkbookError(msg::MissingSheet(file, static_cast<int>(s)));
-    unsigned int last_row = 0;
-    unsigned short last_column = 0;
-    if (freexl_worksheet_dimensions(book.get(), &last_row, &last_column) != FREEXL_OK)
-      throw EWorkbookError(msg::InBook(file, "лист " + std::to_string(s + 1) + " не читается"));
-    // The dimensions count rows and columns present; an empty sheet has none.
-    const unsigned rows = std::min<unsigned>(last_row, static_cast<unsigned>(rects[s].rows));
-    const unsigned columns =
-        std::min<unsigned>(last_column, static_cast<unsigned>(rects[s].columns));
-    size_t text_bytes = 0;
-    for (unsigned r = 0; r < rows; ++r) {
-      for (unsigned c = 0; c < columns; ++c) {
-        std::string text;
-        FreeXL_CellValue value;
-        if (auto e = extra.find({static_cast<int>(s), static_cast<int>(r), static_cast<int>(c)});
-            e != extra.end())
-          text = e->second;
-        else if (freexl_get_cell_value(book.get(), r, static_cast<unsigned short>(c), &value) ==
-                 FREEXL_OK)
-          text = CellText(value);
-        if (text.empty()) continue;
-        text_bytes += text.size();
-        if (text_bytes > kMaxSheetText)
-          throw EWorkbookError(msg::InBook(
-              file,
-              msg::TooMuchText(static_cast<int>(s), static_cast<int>(r), static_cast<int>(c))));
-        cell(static_cast<int>(s), static_cast<int>(r), static_cast<int>(c), std::move(text));
-      }
-    }
-  }
+  XlsBook(file, *stream).Read(rects, cell);
 }
 
 }  // namespace certfill

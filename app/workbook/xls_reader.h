@@ -1,12 +1,14 @@
-// A reader for Excel 97-2003 workbooks (.xls, BIFF) through libfreexl that yields each cell as
-// the text a spreadsheet shows for it, with the rules of the .xlsx reader: a number its digits
-// with a decimal comma, a cell under a date format dd.mm.yyyy, a string exactly; a time of day
-// as hh:mm:ss. Sheets are the worksheets by position.
+// A reader for Excel 97-2003 workbooks (.xls: BIFF8 records in an OLE2 compound file) that
+// yields each cell as the text a spreadsheet shows for it, with the rules of the .xlsx reader:
+// a number its digits with a decimal comma, a number under a date format dd.mm.yyyy, a string
+// exactly (shared or in the cell), a boolean ИСТИНА or ЛОЖЬ, an error its code («#DIV/0!»), a
+// formula its stored result. Sheets are the worksheets by position (chart sheets do not count).
 //
-// The library reads the whole file: files over 64 MiB are refused before reading (see
-// DetectWorkbookFormat). Refused with an EWorkbookError naming the file: a file the library
-// cannot parse, a workbook encrypted with a password (a FILEPASS record), too few sheets, more
-// than 64 MiB of text in the cells read from one sheet.
+// The file is read whole (DetectWorkbookFormat refuses files over 64 MiB); only the cells of
+// the read rectangles are kept. Refused with an EWorkbookError naming the file: a file whose
+// records cannot be followed, an Excel 5.0/95 workbook, a workbook encrypted with a password
+// (FILEPASS), more than a million shared strings, too few worksheets, more than 64 MiB of text
+// in the cells read from one sheet.
 #pragma once
 
 #include <filesystem>

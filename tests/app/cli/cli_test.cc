@@ -121,6 +121,35 @@ TEST(Cli, FillRowsWritesOnlyThoseUnderTheirOwnName) {
   EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
 }
 
+TEST(Cli, CalibrateWritesThreePagesWithTheBooksSettings) {
+  TempDir dir;
+  const std::string out = ShellQuote(dir.path().string());
+  auto r = RunCommand(Certfill("calibrate --maker гознак --out " + out));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string base = (dir.path() / "Калибровка_11").string();
+  EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+
+  // With a workbook its page shift is in the heading; its folder is the default.
+  ASSERT_EQ(RunCommand(Certfill("template " + ShellQuote((dir / "t.xlsx").string()))).status, 0);
+  auto with_book =
+      RunCommand(Certfill("calibrate --maker 2 --book " + ShellQuote((dir / "t.xlsx").string())));
+  ASSERT_EQ(with_book.status, 0) << with_book.output;
+  const auto titul = dir / "Калибровка_2_Titul.pdf";
+  EXPECT_EQ(with_book.output.rfind(titul.string() + "\n", 0), 0u) << with_book.output;
+  EXPECT_NE(RunCommand("pdftotext " + ShellQuote(titul.string()) + " -")
+                .output.find("Сдвиг страницы C12 вправо 0 мм, D12 вниз 0 мм"),
+            std::string::npos);
+
+  EXPECT_EQ(RunCommand(Certfill("calibrate --maker 13 --out " + out)).status, 2);
+  EXPECT_EQ(RunCommand(Certfill("calibrate --out " + out)).status, 2);
+  testing::WriteFile(dir / "text.xlsx", "not a workbook");
+  EXPECT_EQ(
+      RunCommand(Certfill("calibrate --maker 1 --book " + ShellQuote((dir / "text.xlsx").string())))
+          .status,
+      1);
+  EXPECT_EQ(RunCommand(Certfill("calibrate --maker 1 --out " + out + "/нет")).status, 3);
+}
+
 // A workbook of one pupil, with sheet 3's settings; `cells` ("3!E3" -> text) change it.
 void WriteBook(const std::filesystem::path& file, const std::map<std::string, std::string>& cells) {
   std::map<std::string, std::string> all = {

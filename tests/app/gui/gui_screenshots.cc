@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "app/gui/calibration_menu.h"
 #include "app/gui/help_window.h"
 #include "app/gui/main_window.h"
 #include "app/gui/preview_window.h"
@@ -43,6 +44,11 @@ int main(int argc, char** argv) {
   form.ComboBox1.setCurrentIndex(4);
   form.ComboBox1Change(4);
   shot(form, "3-chosen");
+  {
+    const auto menu = CalibrationMenu(form, dialogs);
+    menu->popup(form.ComboBox1.mapToGlobal(QPoint(20, 10)));
+    shot(*menu, "3-calibration-menu");
+  }
   dialogs.folders.push_back(dir.path());
   form.Button2Click();
   shot(form, "4-saved");

@@ -192,6 +192,22 @@ TEST(XlsReader, FormulaResults) {
   EXPECT_EQ(row[6], "-1,75");       // =-7/4
 }
 
+// A sheet that declares the largest extent the format allows reads as any other: only the
+// read rectangles are kept.
+TEST(XlsReader, DeclaredExtentCostsNothing) {
+  TempDir dir;
+  std::string bytes = testing::ReadFile(testing::SourceDir() / "tests/app/workbook/data/class.xls");
+  const std::string dimensions("\x00\x02\x0E\x00", 4);  // rows 0-65535, columns 0-255
+  for (size_t at = bytes.find(dimensions); at != std::string::npos;
+       at = bytes.find(dimensions, at + 1))
+    bytes.replace(at + 8, 8, std::string("\x00\x00\x01\x00\x00\x00\x00\x01", 8));
+  testing::WriteFile(dir / "far.xls", bytes);
+  Workbook far, xlsx;
+  ImportWorkbook(far, dir / "far.xls");
+  ImportWorkbook(xlsx, WriteClassBook(dir / "class.xlsx"));
+  EXPECT_EQ(Differences(far.tables, xlsx.tables), "");
+}
+
 // Workbooks refused whatever their format: each message names the file and what is wrong,
 // and the state keeps the workbook read before.
 TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
@@ -227,18 +243,6 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
          testing::WriteFile(f, bytes);
        },
        kEncrypted},
-      {"far.xls",
-       [&](auto& f) {
-         // Every sheet declared as 65536 rows by 256 columns: the library would hold a place
-         // for each of those cells, 800 MB for a file of 7 KB.
-         std::string bytes = xls;
-         const std::string dimensions("\x00\x02\x0E\x00", 4);
-         for (size_t at = bytes.find(dimensions); at != std::string::npos;
-              at = bytes.find(dimensions, at + 1))
-           bytes.replace(at + 8, 8, std::string("\x00\x00\x01\x00\x00\x00\x00\x01", 8));
-         testing::WriteFile(f, bytes);
-       },
-       "лист 1 простирается на слишком много строк и столбцов"},
       {"encrypted.ods",
        [&](auto& f) {
          WriteOds(
@@ -278,7 +282,7 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
                                 "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"xx\">]>"
                                 "<d>&x;</d>"}});
        },
-       "часть «content.xml» содержит объявление типа документа (DOCTYPE)"},
+       "часть «content.xml» содержит объявление типа документа (<!DOCTYPE)"},
       {"text.ods",
        [&](auto& f) {
          testing::WriteZip(f, {{"mimetype", "application/vnd.oasis.opendocument.text", true},

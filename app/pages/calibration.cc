@@ -1,0 +1,246 @@
+#include "app/pages/calibration.h"
+
+#include <optional>
+#include <string>
+
+#include "app/pages/manufacturers.h"
+#include "app/pages/page_items.h"
+#include "app/pages/page_layout.h"
+#include "app/pages/pdf_certificate_document.h"
+#include "app/workbook/cell_int.h"
+#include "pdf/font/font_source.h"
+
+namespace certfill {
+
+namespace {
+
+using namespace cells;
+
+constexpr int kPageWidth = 2970, kPageHeight = 2100;  // A4 landscape, drawing units
+
+// Grid lines: every millimetre, every 5 mm, every 10 mm.
+constexpr uint32_t kMillimetreColor = 0xDCE3EC, kFiveColor = 0xA9B6CB, kTenColor = 0x7A8AA6;
+constexpr uint32_t kFrameColor = 0xC00000, kLabelColor = 0x800000, kTextColor = 0x000000;
+constexpr int kNumberPoints = 16;  // grid numbers, about 2 mm high
+constexpr int kLabelPoints = 18;
+constexpr int kHeadingPoints = 22;
+
+struct Label {
+  const char* name;
+  int correction;  // index into delta, -1 for an item without a correction of its own
+};
+
+constexpr Label kTitulLabels[kTitulItems + 1] = {
+    {},
+    {"Фамилия", 0},
+    {"Имя и отчество", 1},
+    {"Текст G3", 2},
+    {"Текст A3–A8", -1},
+    {"Знак «/»", -1},
+    {"Текст F3–F5", -1},
+    {"Дата выдачи", 3},
+    {"QR-код", 4},
+    {"ДУБЛИКАТ", -1},
+};
+
+constexpr Label kBlank1Labels[kBlank1Items + 1] = {
+    {},
+    {"Номер (AV)", 5},
+    {"Фамилия", 6},
+    {"Имя и отчество", 7},
+    {"Дата рождения", 8},
+    {"Дата выдачи", 9},
+    {"Знак «/»", -1},
+    {"Текст F3–F5", -1},
+    {"Предметы", -1},
+    {"ДУБЛИКАТ", -1},
+};
+
+constexpr Label kBlank2Labels[kBlank2Items] = {
+    {"Предметы, столбец 1", -1}, {"Отметки, столбец 1", -1}, {"Предметы, столбец 2", -1},
+    {"Отметки, столбец 2", -1},  {"ДУБЛИКАТ", -1},
+};
+
+constexpr const char* kPageNames[3] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
+constexpr const char* kFileSuffixes[3] = {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"};
+
+void Line(PageSurface& page, int x1, int y1, int x2, int y2) {
+  page.MoveTo(x1, y1);
+  page.LineTo(x2, y2);
+}
+
+void Grid(PageSurface& page) {
+  struct Step {
+    int every;  // millimetres
+    int width;  // drawing units
+    uint32_t color;
+  };
+  // Finer lines first, so the coarser ones are drawn over them.
+  constexpr Step kSteps[] = {{1, 1, kMillimetreColor}, {5, 1, kFiveColor}, {10, 2, kTenColor}};
+  for (const Step& s : kSteps) {
+    page.SetPen(s.width, s.color);
+    for (int mm = 0; mm * 10 <= kPageWidth; mm += s.every)
+      Line(page, mm * 10, 0, mm * 10, kPageHeight);
+    for (int mm = 0; mm * 10 <= kPageHeight; mm += s.every)
+      Line(page, 0, mm * 10, kPageWidth, mm * 10);
+  }
+  // Millimetres from the page's left and top edges, every 10 mm, inside the printable area
+  // of any printer: the column of x along the top and bottom, of y along both sides.
+  page.SetFont("Times", kNumberPoints);
+  page.SetTextColor(kTenColor);
+  for (int mm = 10; mm * 10 < kPageWidth; mm += 10) {
+    const std::string n = std::to_string(mm);
+    const int x = mm * 10 + 6;
+    page.TextOut(x, 52, n);
+    page.TextOut(x, kPageHeight - 50 - page.TextHeight(n), n);
+  }
+  for (int mm = 10; mm * 10 < kPageHeight; mm += 10) {
+    const std::string n = std::to_string(mm);
+    const int y = mm * 10 + 4;
+    page.TextOut(56, y, n);
+    page.TextOut(kPageWidth - 56 - page.TextWidth(n), y, n);
+  }
+}
+
+// The item's frame: its width and the height of its first line (the side of the QR code), a
+// tick where its lines are aligned, and its name with the correction cells that move it.
+void Frame(PageSurface& page, const ItemBox& box, const Label& label) {
+  int height = box.width;
+  if (box.points > 0) {
+    page.SetFont("Times", box.points);
+    height = page.TextHeight("Ёу");
+  }
+  const int l = box.x, t = box.y, r = box.x + box.width, b = box.y + height;
+  std::string text = label.name;
+  if (label.correction >= 0) {
+    const int row = kFirstCorrectionRow + label.correction;
+    text += " (" + CellName(row, kRightColumn) + ", " + CellName(row, kDownColumn) + ")";
+  }
+  // The label on a white ground, so the grid does not run through its letters; the frame is
+  // drawn over that ground.
+  page.SetFont("Times", kLabelPoints);
+  page.FillRect({l + 4, t + 4, l + 12 + page.TextWidth(text), t + 6 + page.TextHeight(text)},
+                0xFFFFFF);
+  page.SetPen(3, kFrameColor);
+  page.MoveTo(l, t);
+  page.LineTo(r, t);
+  page.LineTo(r, b);
+  page.LineTo(l, b);
+  page.LineTo(l, t);
+  if (box.points > 0 && box.align != alLeft) {
+    const int x = box.align == alCenter ? (l + r) / 2 : r;
+    Line(page, x, t - 30, x, t);
+    Line(page, x, b, x, b + 30);
+  }
+  page.SetTextColor(kLabelColor);
+  page.TextOut(l + 8, t + 6, text);
+}
+
+}  // namespace
+
+AppState CalibrationState(int maker, const Workbook* book) {
+  AppState state;
+  if (book) {
+    static_cast<Workbook&>(state) = *book;
+  } else {
+    for (int row : kShiftRows) {
+      state.tables[kSettingsSheet][row][kRightColumn] = "0";
+      state.tables[kSettingsSheet][row][kDownColumn] = "0";
+    }
+  }
+  SelectProfile(state.posarray, maker);
+  return state;
+}
+
+void BuildCalibration(const AppState& state, int maker, int page_number, CertificateDocument& doc) {
+  // The layout first: a shift that is no whole number stops before any page is added.
+  std::vector<std::pair<ItemBox, Label>> frames;
+  if (page_number == 0) {
+    const TitulLayout l = ComputeTitulLayout(state);
+    for (int item = 1; item <= kTitulItems; ++item)
+      frames.emplace_back(TitulBox(l, item), kTitulLabels[item]);
+  } else if (page_number == 1) {
+    const Blank1Layout l = ComputeBlank1Layout(state);
+    for (int item = 1; item <= kBlank1Items; ++item)
+      frames.emplace_back(Blank1Box(l, item), kBlank1Labels[item]);
+  } else {
+    const Blank2Layout l = ComputeBlank2Layout(state);
+    for (int item = 0; item < kBlank2Items; ++item)
+      frames.emplace_back(Blank2Box(l, item), kBlank2Labels[item]);
+  }
+
+  PageSurface& page = doc.AddPage();
+  Grid(page);
+
+  std::vector<pdf::TRect> taken;  // what the heading must not cover
+  if (page_number == 2) {
+    // The room of each column, from its first line to its bottom.
+    const Blank2Layout l = ComputeBlank2Layout(state);
+    page.SetPen(2, kFrameColor, true);
+    for (auto [left, right, top, bottom] : {std::array{l.px1, l.px2 + l.pw2, l.py1, l.py5},
+                                            std::array{l.px3, l.px4 + l.pw4, l.py3, l.py7}}) {
+      page.MoveTo(left, top);
+      page.LineTo(right, top);
+      page.LineTo(right, bottom);
+      page.LineTo(left, bottom);
+      page.LineTo(left, top);
+      taken.push_back({left, top, right, bottom});
+    }
+  }
+  for (const auto& [box, label] : frames) {
+    Frame(page, box, label);
+    taken.push_back({box.x, box.y, box.x + box.width, box.y + 300});  // a few lines
+  }
+
+  // The heading at the top of the page, or at its bottom when frames are in the way.
+  const int row = kShiftRows[page_number];
+  auto mm = [&](int column) {
+    return std::to_string(CellInt(state.tables, kSettingsSheet, row, column));
+  };
+  const std::string heading = "Калибровка: «" + atttemp()[maker].name + "», " +
+                              kPageNames[page_number] + ". Сдвиг страницы " +
+                              CellName(row, kRightColumn) + " вправо " + mm(kRightColumn) +
+                              " мм, " + CellName(row, kDownColumn) + " вниз " + mm(kDownColumn) +
+                              " мм. Печатать в масштабе 100 %, без «по размеру страницы».";
+  page.SetFont("Times", kHeadingPoints);
+  const int w = page.TextWidth(heading), h = page.TextHeight(heading);
+  pdf::TRect place{120, 110, 120 + w, 110 + h};
+  auto free = [&](const pdf::TRect& r) {
+    for (const auto& t : taken)
+      if (r.Left < t.Right && t.Left < r.Right && r.Top < t.Bottom && t.Top < r.Bottom)
+        return false;
+    return true;
+  };
+  const pdf::TRect bottom{120, kPageHeight - 110 - h, 120 + w, kPageHeight - 110};
+  if (!free(place) && free(bottom)) place = bottom;
+  page.FillRect({place.Left - 6, place.Top - 4, place.Right + 6, place.Bottom + 2}, 0xFFFFFF);
+  page.SetTextColor(kTextColor);
+  page.TextOut(place.Left, place.Top, heading);
+}
+
+std::array<std::filesystem::path, 3> CalibrationFiles(const std::filesystem::path& folder,
+                                                      int maker) {
+  std::array<std::filesystem::path, 3> files;
+  const std::string base = "Калибровка_" + atttemp()[maker].number;
+  for (int i = 0; i < 3; ++i) files[i] = folder / (base + kFileSuffixes[i]);
+  return files;
+}
+
+std::array<std::filesystem::path, 3> WriteCalibration(const AppState& state, int maker,
+                                                      const std::filesystem::path& folder,
+                                                      pdf::FontSource* fonts) {
+  // The three files measure and write with the same faces, found and loaded once.
+  std::optional<pdf::FontSource> own;
+  if (!fonts) fonts = &own.emplace();
+  const auto files = CalibrationFiles(folder, maker);
+  for (int i = 0; i < 3; ++i) {
+    PdfCertificateDocument doc(fonts);
+    BuildCalibration(state, maker, i, doc);
+    if (!doc.SaveToFile(files[i]))
+      throw ECalibrationWrite("Не удалось записать файл «" + files[i].string() +
+                              "»: проверьте, что папка есть и в неё можно писать.");
+  }
+  return files;
+}
+
+}  // namespace certfill
