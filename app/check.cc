@@ -5,11 +5,11 @@
 #include <tuple>
 
 #include "app/pages/certificate_pages.h"
-#include "app/pages/page_layout.h"
-#include "app/save.h"
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
+#include "app/pages/page_layout.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/save.h"
 #include "app/workbook/cell_int.h"
 #include "pdf/font/font_source.h"
 
@@ -38,8 +38,9 @@ void CheckPupils(const Tables& t, const Findings& report) {
     if (PupilRows(t, sheet).empty())
       report.Error<ENoPupils>(
           sheet, kFirstPupilRow, kSurname,
-          std::string("нет ни одного ученика (в столбце B строк 3–42 нет фамилий) — файл ") +
-              (sheet == kMarksSheet ? "титульных листов" : "страниц бланка") + " не создать");
+          std::string("нет ни одного ученика (в столбце B строк 3–42 нет фамилий), и файл ") +
+              (sheet == kMarksSheet ? "титульных листов" : "страниц бланка") +
+              " не создать. Впишите фамилии учеников в столбец B");
   }
   for (int y = kFirstPupilRow; y <= kLastPupilRow; ++y) {
     const std::string& on1 = t[kMarksSheet][y][kSurname];
@@ -122,11 +123,11 @@ void CheckSettings(const Workbook& book, const Findings& report) {
     std::string letters;
     for (char c : flag)
       if (c != ' ') letters += c;
-    if (!IsDuplicate(flag) && (letters == "Да" || letters == "да" || letters == "ДА" ||
-                               letters == "дА"))
-      report.Warning(kMarksSheet, y, kDuplicate,
-                     Quote(flag) +
-                         " не отмечает дубликат: нужно ровно «Да» (с заглавной, без пробелов)");
+    if (!IsDuplicate(flag) &&
+        (letters == "Да" || letters == "да" || letters == "ДА" || letters == "дА"))
+      report.Warning(
+          kMarksSheet, y, kDuplicate,
+          Quote(flag) + " не отмечает дубликат: нужно ровно «Да» (с заглавной, без пробелов)");
   }
   for (int k = 0; k < kCorrections; ++k) {
     const int row = kFirstCorrectionRow + k;
@@ -136,13 +137,13 @@ void CheckSettings(const Workbook& book, const Findings& report) {
       if (text.empty()) continue;
       const std::optional<int> mm = ParseDecimalInt(text);
       if (!mm)
-        report.Warning(kSettingsSheet, row, column,
-                       "поправка " + Quote(text) +
-                           " — не целое число миллиметров, она считается за 0");
+        report.Warning(
+            kSettingsSheet, row, column,
+            "поправка " + Quote(text) + " — не целое число миллиметров, она считается за 0");
       else if (std::abs(*mm) > kSmallCorrectionMm && std::abs(*mm) <= kMaxShiftMm)
-        report.Warning(kSettingsSheet, row, column,
-                       "поправка " + std::to_string(*mm) +
-                           " мм — больше 20 мм: проверьте, не ошибка ли это");
+        report.Warning(
+            kSettingsSheet, row, column,
+            "поправка " + std::to_string(*mm) + " мм — больше 20 мм: проверьте, не ошибка ли это");
     }
   }
 }

@@ -343,9 +343,11 @@ void TForm1::LoadWorkbook(const std::filesystem::path& file) {
   } catch (const std::exception& e) {
     SetLabel(kTextLoadFailed);
     Label1.setToolTip(What(e));  // the reason, for whoever points at the line
+    BookFailed(What(e));
     return;
   } catch (...) {
     SetLabel(kTextLoadFailed);
+    BookFailed(kTextLoadFailed);
     return;
   }
   state_->chosen_rows.clear();  // rows of the earlier workbook mean nothing in this one
@@ -364,6 +366,7 @@ void TForm1::LoadWorkbook(const std::filesystem::path& file) {
     ComboBox1.setCurrentIndex(maker);
     ComboBox1Change(maker);
   }
+  BookLoaded(file);
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -379,9 +382,17 @@ void TForm1::ComboBox1Change(int index) {
                   QString::fromStdString(atttemp()[static_cast<size_t>(index)].name));
   SetBackground(GroupBox2, SystemColor(QPalette::Button));
   SetBackground(GroupBox3, SavingStepColor());
+  if (findings_ && findings_->isVisible()) CheckBook();  // the list for this manufacturer
 }
 
 void TForm1::Button2Click() {
+  // The check first: its errors stop the save before anything is written.
+  if (!CheckBook()) {
+    dialogs_.ShowError(this, QStringLiteral("В книге есть ошибки — бланки не сохранены. Их список "
+                                            "в окне «Проверка книги»: исправьте книгу и нажмите "
+                                            "«Перечитать книгу и проверить»."));
+    return;
+  }
   std::optional<std::filesystem::path> folder = dialogs_.SelectFolder(this, kTextFolder);
   if (!folder) return;
   QString error;

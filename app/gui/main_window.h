@@ -10,6 +10,8 @@
 #pragma once
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "app/gui/dialogs.h"
+#include "app/gui/findings_window.h"
 #include "app/pages/state.h"
 
 namespace certfill {
@@ -54,6 +57,10 @@ class TForm1 : public QWidget {
   const AppState& state() const { return *state_; }
   // The preview window, null until «Просмотр» was first pressed.
   PreviewWindow* preview() const { return preview_.get(); }
+  // The check's findings, null until a check found something.
+  FindingsWindow* findings() const { return findings_.get(); }
+  // What the window says about the loaded workbook (shown on the progress bar when idle).
+  QString BookText() const { return ProgressBar1.format(); }
   QString StatusPanelText(int panel) const;
 
   // Remembers the last workbook folder, output folder and manufacturer in `settings` and takes
@@ -112,6 +119,17 @@ class TForm1 : public QWidget {
   void ShowPupilCount();
   void Remember(const QString& key, const QVariant& value);
 
+  // The loaded workbook and its check (main_window_check.cc).
+  void BookLoaded(const std::filesystem::path& file);
+  void BookFailed(const QString& reason);
+  void ShowBook(const QString& text);
+  bool BookChanged() const;  // the file on disk differs from what was read
+  QString BookStatus() const;
+  // Runs the check of the loaded workbook for the chosen manufacturer (all before a choice)
+  // and lists what it found; true when nothing stops the save.
+  bool CheckBook();
+  void RereadBook();
+
   Dialogs& dialogs_;
   SaveStep save_;
   std::unique_ptr<AppState> state_;
@@ -126,6 +144,11 @@ class TForm1 : public QWidget {
   std::unique_ptr<QSettings> settings_;
   int remembered_maker_ = -1;   // applied to the next workbook when nothing is chosen yet
   bool combo_clicked_ = false;  // the wheel turns the list only after the user clicked it
+  std::filesystem::path book_;  // the workbook last imported, empty before one
+  QDateTime book_read_;
+  std::filesystem::file_time_type book_time_{};
+  QFileSystemWatcher book_watch_;
+  std::unique_ptr<FindingsWindow> findings_;
 };
 
 }  // namespace certfill

@@ -162,7 +162,7 @@ TEST(MainWindowExtras, TooltipGoesWithTheLineItExplains) {
   w.Load(dir / "не книга.xlsx");
   w.Choose(1);
   EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
-  w.Load(dir / "не книга.xlsx");
+  w.Load(Example());
   w.Save(dir.path());
   EXPECT_EQ(w.form.Label1.text(), "Бланки аттестатов заполнены и сохранены!");
   EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());

@@ -228,21 +228,69 @@ TEST_F(MainWindowTest, WorkbookWithoutPupilsShowsZero) {
   EXPECT_EQ(form.Label1.text(), kTextChoose);
 }
 
-TEST_F(MainWindowTest, FailedImportChangesOnlyTheGuidance) {
+TEST_F(MainWindowTest, FailedImportKeepsTheDataButNotTheSave) {
   testing::WriteFile(dir / "не книга.xlsx", "это не книга");
   for (int round = 0; round < 2; ++round) {
-    if (round == 1) {  // the same after a good workbook and a choice: the data stay
+    if (round == 1) {  // after a good workbook and a choice: the data stay, the save waits
       Load(Example());
       Choose(2);
+      EXPECT_TRUE(form.Button2.isEnabled());
     }
     Snapshot expected = Take(form);
     expected.label = kTextFailed;
     expected.label_color = WindowText();
+    expected.save_enabled = false;
     Load(dir / "не книга.xlsx");
     EXPECT_EQ(Take(form), expected) << "round " << round;
-    EXPECT_FALSE(form.Label1.toolTip().isEmpty());  // the reason, for whoever points at it
+    EXPECT_FALSE(form.Label1.toolTip().isEmpty());
+    // The reason stands in the window itself.
+    EXPECT_TRUE(form.BookText().startsWith("Не загружено: ")) << form.BookText().toStdString();
+    EXPECT_TRUE(form.BookText().contains("не является книгой")) << form.BookText().toStdString();
   }
   EXPECT_EQ(form.state().Fname, "attestaty-11a");
+  Save(dir.path());  // a click on the disabled button writes nothing
+  EXPECT_EQ(save.calls, 0);
+  Load(Example());
+  EXPECT_TRUE(form.Button2.isEnabled());
+  EXPECT_TRUE(form.BookText().startsWith("Книга attestaty-11a.xlsx, прочитана в "));
+}
+
+TEST_F(MainWindowTest, TheCheckListsFindingsAndStopsTheSave) {
+  // An empty template has no pupils: an error on each pupils' sheet.
+  const auto book = dir / "класс.xlsx";
+  WriteTemplateWorkbook(book, 0);
+  Load(book);
+  ASSERT_NE(form.findings(), nullptr);
+  FindingsWindow& list = *form.findings();
+  EXPECT_TRUE(list.isVisible());
+  ASSERT_GE(list.List.topLevelItemCount(), 2);
+  EXPECT_EQ(list.List.topLevelItem(0)->text(0), "ошибка");
+  EXPECT_EQ(list.List.topLevelItem(0)->text(1), "лист 1, B3");
+  EXPECT_TRUE(list.List.topLevelItem(0)->text(2).contains("нет ни одного ученика"));
+  EXPECT_TRUE(list.Book.text().startsWith("Книга класс.xlsx, прочитана в "));
+
+  Choose(0);
+  Save(dir.path());  // errors again, nothing written
+  EXPECT_EQ(save.calls, 0);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(dialogs.errors[0].contains("бланки не сохранены"));
+  EXPECT_TRUE(list.isVisible());
+
+  // The clerk fixes the workbook: the file changes on disk, the window says so; a re-read
+  // checks the new content.
+  std::filesystem::copy_file(Example(), book, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::last_write_time(
+      book, std::filesystem::last_write_time(book) + std::chrono::seconds(5));
+  QTest::qWait(50);
+  Save(dir.path());
+  EXPECT_EQ(save.calls, 0);
+  EXPECT_TRUE(form.BookText().contains("изменилась после чтения")) << form.BookText().toStdString();
+  QTest::mouseClick(&list.Recheck, Qt::LeftButton);
+  EXPECT_EQ(list.List.topLevelItemCount(), 0);
+  EXPECT_EQ(list.Summary.text(), "Ошибок и предупреждений нет.");
+  EXPECT_EQ(form.state().attcount, 25);
+  Save(dir.path());
+  EXPECT_EQ(save.calls, 1);
 }
 
 TEST_F(MainWindowTest, CancelledFileDialogChangesNothing) {

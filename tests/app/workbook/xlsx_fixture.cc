@@ -125,6 +125,24 @@ std::string CompoundFileWithStreams(const std::vector<std::string>& names) {
   return file;
 }
 
+std::string CompoundFileWithStream(const std::string& name, std::string data) {
+  if (data.size() < 4096) data.resize(4096, '\0');
+  if (data.size() > 60 * 1024) throw std::runtime_error("stream too long for one table sector");
+  const uint32_t sectors = static_cast<uint32_t>((data.size() + 511) / 512);
+  std::string file = CompoundFileWithStreams({name});
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  // The stream in sectors 2, 3, …, chained in the allocation table (sector 0).
+  for (uint32_t s = 0; s < sectors; ++s)
+    put32(512 + 4 * (2 + s), s + 1 < sectors ? 3 + s : 0xFFFFFFFE);
+  const size_t entry = 1024 + 128;
+  put32(entry + 0x74, 2);
+  put32(entry + 0x78, static_cast<uint32_t>(data.size()));
+  data.resize(sectors * 512, '\0');
+  return file + data;
+}
+
 // A class of two pupils with every kind of cell value, written by libxlsxwriter (shared strings).
 std::filesystem::path WriteClassBook(const std::filesystem::path& file) {
   lxw_workbook* wb = workbook_new(file.c_str());

@@ -32,6 +32,10 @@ void WriteOds(const std::filesystem::path& file, const std::vector<std::string>&
 // An OLE2 compound file whose directory lists the given streams (all of them empty).
 std::string CompoundFileWithStreams(const std::vector<std::string>& names);
 
+// An OLE2 compound file holding one stream `name` with `data` (at most 60 KiB; kept in regular
+// sectors, padded with zeros to 4 KiB).
+std::string CompoundFileWithStream(const std::string& name, std::string data);
+
 // A class of two pupils with every kind of cell value, written by libxlsxwriter (shared
 // strings); returns `file`.
 std::filesystem::path WriteClassBook(const std::filesystem::path& file);
