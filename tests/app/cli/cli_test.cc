@@ -131,6 +131,43 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
 }
 
+// A reprint of chosen rows writes those pupils only, under a name of its own beside the class's
+// set; a chosen row without a pupil or a list that cannot be read writes nothing.
+TEST(Cli, FillRowsWritesOnlyThoseUnderTheirOwnName) {
+  TempDir dir;
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  const std::string out = ShellQuote(dir.path().string());
+  auto r = RunCommand(Certfill("fill " + book + " --maker 1 --rows 5,7-8 --out " + out));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string base = (dir.path() / "attestaty-11a_строки_5,7,8").string();
+  EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+  for (const char* suffix : {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"}) {
+    auto pages =
+        RunCommand("pdfinfo " + ShellQuote(base + suffix) + " | awk '/^Pages:/{print $2}'");
+    EXPECT_EQ(pages.output, "3\n") << suffix;
+  }
+  // Rows 5, 7 and 8 of the example hold its 3rd, 5th and 6th pupils.
+  auto text = RunCommand("pdftotext " + ShellQuote(base + "_Titul.pdf") + " -");
+  ASSERT_EQ(text.status, 0);
+  AppState state;
+  ImportWorkbook(state, testing::SourceDir() / "examples/attestaty-11a.xlsx");
+  for (int y = 2; y < 42; ++y) {
+    const std::string& surname = state.tables[0][y][1];
+    if (surname.empty()) continue;
+    const bool chosen = y == 4 || y == 6 || y == 7;
+    EXPECT_EQ(text.output.find(surname) != std::string::npos, chosen) << surname;
+  }
+
+  auto empty_row = RunCommand(Certfill("fill " + book + " --maker 1 --rows 40 --out " + out));
+  EXPECT_EQ(empty_row.status, 1);
+  EXPECT_NE(empty_row.output.find("Строка 40: нет ученика"), std::string::npos) << empty_row.output;
+  auto bad = RunCommand(Certfill("fill " + book + " --maker 1 --rows 1-4 --out " + out));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("строках 3–42"), std::string::npos) << bad.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
+}
+
 TEST(Cli, CalibrateWritesThreePagesWithTheBooksSettings) {
   TempDir dir;
   const std::string out = ShellQuote(dir.path().string());
