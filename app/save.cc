@@ -6,6 +6,7 @@
 
 #include "app/pages/certificate_pages.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/workbook/cells.h"
 #include "pdf/font/font_source.h"
 
 namespace certfill {
@@ -39,10 +40,12 @@ using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&, c
 void Create(AppState& state, const std::filesystem::path& Value, int file, pdf::FontSource& fonts,
             Builder build, const PageProgress& progress) {
   // Titles list the pupils of sheet 1, both blank pages those of sheet 2.
-  const int sheet = file == 0 ? 0 : 1;
+  const int sheet = file == 0 ? cells::kMarksSheet : cells::kListSheet;
   if (PupilRows(state.tables, sheet).empty())
-    throw ENoPupils("Лист " + std::to_string(sheet + 1) +
-                    ": нет ни одного ученика (в столбце B строк 3–42 нет фамилий) — файл «" +
+    throw ENoPupils("Лист " + std::to_string(sheet + 1) + ": нет ни одного ученика (в столбце " +
+                    ColumnName(cells::kSurname) + " строк " +
+                    std::to_string(cells::kFirstPupilRow + 1) + "–" +
+                    std::to_string(cells::kLastPupilRow + 1) + " нет фамилий) — файл «" +
                     state.Fname + kOutputSuffixes[file] + "» не создан.");
   const std::filesystem::path target = OutputFiles(Value, state.Fname)[file];
   PdfCertificateDocument doc(&fonts);

@@ -55,11 +55,18 @@ std::optional<TPdfDateTime> PdfDateToDateTime(std::string_view text) {
 TPdfDateTime PdfNow() {
   std::tm tm{};
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+    // A number outside 1970-01-01 00:00:00 .. 9999-12-31 23:59:59 is taken as the nearest end:
+    // a year of five digits (or a negative one) would not fit the date's fixed width.
+    constexpr long long kLast = 253'402'300'799;
     std::string_view s(epoch);
+    const bool negative = s.front() == '-';
+    if (negative) s.remove_prefix(1);
     long long seconds = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), seconds);
-    if (ec == std::errc() && end == s.data() + s.size() && seconds >= 0) {
-      std::time_t t = static_cast<std::time_t>(seconds);
+    if ((ec == std::errc() || ec == std::errc::result_out_of_range) && !s.empty() &&
+        end == s.data() + s.size()) {
+      if (ec != std::errc() || seconds > kLast) seconds = kLast;
+      std::time_t t = static_cast<std::time_t>(negative ? 0 : seconds);
       if (gmtime_r(&t, &tm)) return FromTm(tm);
     }
   }

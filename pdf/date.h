@@ -25,7 +25,8 @@ std::string DateTimeToPdfDate(const TPdfDateTime& dt);
 std::optional<TPdfDateTime> PdfDateToDateTime(std::string_view text);
 
 // "Now" for the documents: the local date and time, or, when SOURCE_DATE_EPOCH holds a number
-// of seconds since 1970, that moment in UTC, so that output can be reproduced.
+// of seconds since 1970, that moment in UTC, so that output can be reproduced (a number before
+// 1970 or after 9999 counts as the first or last second of that span).
 TPdfDateTime PdfNow();
 
 }  // namespace certfill::pdf

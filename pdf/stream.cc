@@ -54,6 +54,13 @@ TPdfStream::TPdfStream(TPdfDocument* doc)
 
 TPdfStream::~TPdfStream() = default;
 
+void TPdfStream::Restart() {
+  FContent->Clear();
+  FWriter = std::make_unique<TPdfWrite>(fDoc, *FContent);
+  FAttributes->RemoveItem("Filter");
+  FFilter = !fDoc || fDoc->CompressionMethod() == cmFlateDecode ? "FlateDecode" : "";
+}
+
 TPdfStream* TPdfStream::CreateRegistered(TPdfDocument& doc) {
   auto* stream = doc.Xref().AddObject(std::make_unique<TPdfStream>(&doc));
   stream->FAttributes->SetObjectMgr(&doc.Xref());

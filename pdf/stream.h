@@ -30,6 +30,10 @@ class TPdfStream : public TPdfObject {
   // next object number; the table owns it. Its attributes resolve references through the table.
   static TPdfStream* CreateRegistered(TPdfDocument& doc);
 
+  // Drops the content and sets the filter back to what a new stream starts with, so that a
+  // stream made at saving keeps its object number when the next save makes it again.
+  void Restart();
+
   TPdfDictionary& Attributes() { return *FAttributes; }
   TPdfWrite& Writer() { return *FWriter; }
   // "FlateDecode" or empty.

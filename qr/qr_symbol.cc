@@ -61,8 +61,6 @@ bool TQRCodeSymbol::IsBlack(int Row, int Column) const {
   if (r < 0 || c < 0 || r >= FRows - 2 * FQuietZone || c >= FColumns - 2 * FQuietZone) {
     return false;
   }
-  // Rows and the quiet zone disagree after a failed rebuild that changed the quiet zone
-  // (the previous symbol stays); never read past the modules then.
   if (r >= FSide || c >= FSide) return false;
   return FElements[static_cast<std::size_t>(c) * FSide + r] != 0;
 }
@@ -81,7 +79,14 @@ void TQRCodeSymbol::Update() {
   if (!encoder) encoder = std::make_unique<TEncoder>();
   TQRCode holder;
   FFilteredData.clear();
-  FFilteredData = encoder->Encode(FData, FEncoding, level, holder);
+  try {
+    FFilteredData = encoder->Encode(FData, FEncoding, level, holder);
+  } catch (...) {
+    // The previous symbol stays, framed by the quiet zone asked for now (which may be what
+    // changed), so that Rows, Columns and IsBlack agree.
+    if (FSide > 0) FRows = FColumns = FSide + 2 * FQuietZone;
+    throw;
+  }
 
   if (const TByteMatrix* matrix = holder.GetMatrix()) {
     const int n = matrix->GetWidth();

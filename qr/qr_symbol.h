@@ -3,7 +3,8 @@
 // scratch, or, inside a batch (BeginUpdate ... EndUpdate), once at its end. IsBlack answers
 // for the symbol of the last completed Update, with a light quiet zone around it.
 // A failed Update (EQRMatrixTooLarge, "Trying to store too many bytes") leaves the previous
-// symbol in place and empties FilteredData. Single-threaded; no locking.
+// symbol in place, framed by the current quiet zone, and empties FilteredData. Single-threaded; no
+// locking.
 #pragma once
 
 #include <cstdint>

@@ -92,7 +92,10 @@ void PrintSummary(const AppState& state) {
     std::cout << "  " << pages[i] << ": «" << shift[kRightColumn] << "», «" << shift[kDownColumn]
               << "»\n";
   }
-  std::cout << "Поправки, мм (C17–C26 вправо, D17–D26 вниз):\n";
+  const int last = kFirstCorrectionRow + kCorrections - 1;
+  std::cout << "Поправки, мм (" << CellRange(kFirstCorrectionRow, kRightColumn, last, kRightColumn)
+            << " вправо, " << CellRange(kFirstCorrectionRow, kDownColumn, last, kDownColumn)
+            << " вниз):\n";
   for (int i = 0; i < 2; ++i) {
     std::cout << (i ? "  вниз:  " : "  вправо:");
     for (int k = 0; k < kCorrections; ++k) std::cout << ' ' << state.delta[i][k];

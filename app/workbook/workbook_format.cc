@@ -82,6 +82,9 @@ WorkbookFormat ZipFormat(const std::string& file) {
     throw EWorkbookError(msg::NotAWorkbook(file, "это документ Word (.docx)"));
   if (has("ppt/presentation.xml"))
     throw EWorkbookError(msg::NotAWorkbook(file, "это презентация PowerPoint (.pptx)"));
+  if (has("xl/workbook.bin"))
+    throw EWorkbookError(
+        msg::NotAWorkbook(file, "это двоичная книга Excel (.xlsb) — сохраните её как .xlsx"));
   if (has("xl/workbook.xml") || has("_rels/.rels")) return WorkbookFormat::kXlsx;
   if (has("content.xml")) return WorkbookFormat::kOds;
   throw EWorkbookError(msg::NotAWorkbook(file, "это архив ZIP"));

@@ -11,8 +11,8 @@
 #include "pdf/array.h"
 #include "pdf/code_page.h"
 #include "pdf/document.h"
-#include "pdf/font/font_registry.h"
 #include "pdf/errors.h"
+#include "pdf/font/font_registry.h"
 #include "pdf/text.h"
 
 namespace certfill::pdf {
@@ -420,18 +420,22 @@ void TPdfFontTrueType::PrepareUnicodeForSaving() {
   descendants->AddItem(fDescendantFont);
   fData->AddItem("DescendantFonts", std::move(descendants));
 
-  TPdfStream* toUnicode = TPdfStream::CreateRegistered(doc);
+  // Made again at each save, under the same object number: a new one would leave the last
+  // save's map in the file as an object nobody refers to.
+  if (fToUnicode == nullptr)
+    fToUnicode = TPdfStream::CreateRegistered(doc);
+  else
+    fToUnicode->Restart();
+  TPdfStream* toUnicode = fToUnicode;
   TPdfWrite& W = toUnicode->Writer();
   W.Add("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n")
       .Add("/Registry (")
       .Add(fShortCut)
       .Add("+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /")
       .Add(fShortCut)
-      .Add("+0 def\n/CMapType 2 def\n1 begincodespacerange\n<")
-      .AddHex4(static_cast<uint16_t>(fFirstChar))
-      .Add("> <")
-      .AddHex4(static_cast<uint16_t>(fLastChar))
-      .Add(">\nendcodespacerange\n");
+      // The codes are two bytes each (Identity-H): the code space is every two-byte code, as
+      // a range spans each byte separately.
+      .Add("+0 def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
   constexpr size_t kChunk = 99;  // bfchar blocks are limited to 100 entries
   for (size_t from = 0; from < chars.size(); from += kChunk) {
     const size_t to = std::min(from + kChunk, chars.size());
@@ -485,7 +489,10 @@ void TPdfFontTrueType::EmbedSubset() {
   if (data == nullptr || length == 0)
     throw EFontFileError("Cannot make a subset of the font " + fFace->file());
 
-  fFontFile2 = TPdfStream::CreateRegistered(fRegistry.Doc());
+  if (fFontFile2 == nullptr)
+    fFontFile2 = TPdfStream::CreateRegistered(fRegistry.Doc());
+  else
+    fFontFile2->Restart();  // the subset of this save, under the last save's object number
   fFontFile2->Attributes().AddItem("Length1", static_cast<int32_t>(length));
   fFontFile2->Writer().Add(data, length);
   fFontDescriptor->AddItem("FontFile2", fFontFile2);

@@ -164,6 +164,7 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   TPdfDictionary* fFontDescriptor = nullptr;
   TPdfStream* fFontFile2 = nullptr;
   TPdfDictionary* fDescendantFont = nullptr;  // the companion's CIDFont, made at saving
+  TPdfStream* fToUnicode = nullptr;           // the companion's character map, made at saving
   TPdfFontTrueType* fUnicodeFont = nullptr;
   TPdfFontTrueType* fWinAnsiFont = nullptr;
   bool fIsSymbolFont = false;

@@ -236,6 +236,17 @@ TEST(PdfDates, SourceDateEpochGivesNow) {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
     EXPECT_EQ(PdfNow(), (TPdfDateTime{1970, 1, 1, 0, 0, 0}));
   }
+  // Out of the span of four-digit years: the nearest end, so the date keeps its 17 characters.
+  for (const auto& [text, expected] : std::vector<std::pair<const char*, TPdfDateTime>>{
+           {"253402300799", {9999, 12, 31, 23, 59, 59}},
+           {"253402300800", {9999, 12, 31, 23, 59, 59}},
+           {"99999999999999999999999", {9999, 12, 31, 23, 59, 59}},
+           {"-1", {1970, 1, 1, 0, 0, 0}},
+           {"-99999999999999999999999", {1970, 1, 1, 0, 0, 0}}}) {
+    ScopedEnv epoch("SOURCE_DATE_EPOCH", text);
+    EXPECT_EQ(PdfNow(), expected) << text;
+    EXPECT_EQ(DateTimeToPdfDate(PdfNow()).size(), 17u) << text;
+  }
   {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", "not a number");  // ignored: the clock's time
     EXPECT_GE(PdfNow().Year, 2023);

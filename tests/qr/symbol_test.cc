@@ -146,14 +146,26 @@ TEST(Symbol, TooLongTextKeepsThePreviousSymbol) {
   EXPECT_EQ(after_updates, 1);
   EXPECT_EQ(symbol.FilteredData(), u"Я");
 
-  // A failed rebuild caused by a quiet zone change keeps the old Rows; IsBlack stays inside.
+  // A failed rebuild caused by a quiet zone change keeps the symbol of «Я» and frames it with
+  // the new zone: 21 modules and no zone are 21 rows, and the corner is the finder pattern.
   symbol.SetAfterUpdate(nullptr);
+  std::vector<bool> ya;
+  for (int r = 0; r < 29; ++r) {
+    for (int c = 0; c < 29; ++c) ya.push_back(symbol.IsBlack(r, c));
+  }
   EXPECT_THROW(symbol.SetData(std::u16string(1300, u'x')), EQRMatrixTooLarge);
   EXPECT_THROW(symbol.SetQuietZone(0), EQRMatrixTooLarge);
-  EXPECT_EQ(symbol.Rows(), 29);
-  for (int r = 0; r < 29; ++r) {
-    for (int c = 0; c < 29; ++c) (void)symbol.IsBlack(r, c);
+  EXPECT_EQ(symbol.QuietZone(), 0);
+  EXPECT_EQ(symbol.Rows(), 21);
+  EXPECT_EQ(symbol.Columns(), 21);
+  for (int r = 0; r < 21; ++r) {
+    for (int c = 0; c < 21; ++c) EXPECT_EQ(symbol.IsBlack(r, c), ya[(r + 4) * 29 + c + 4]);
   }
+  EXPECT_TRUE(symbol.IsBlack(0, 0));
+  EXPECT_THROW(symbol.SetQuietZone(10), EQRMatrixTooLarge);
+  EXPECT_EQ(symbol.Rows(), 41);
+  EXPECT_FALSE(symbol.IsBlack(9, 9));
+  EXPECT_TRUE(symbol.IsBlack(10, 10));
 }
 
 TEST(Symbol, TooLongTextBeforeAnySymbol) {

@@ -385,6 +385,21 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
          testing::WriteZip(f, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w/>"}});
        },
        "это документ Word (.docx)"},
+      {"xlsb.xlsx",
+       [](auto& f) {
+         testing::WriteZip(f, {{"_rels/.rels", "<Relationships/>"}, {"xl/workbook.bin", "x"}});
+       },
+       "это двоичная книга Excel (.xlsb)"},
+      {"excel95.xls",
+       [&](auto& f) {
+         // The workbook stream's first record says Excel 5.0/95.
+         std::string bytes = xls;
+         const size_t at = bytes.find(std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8));
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 5] = '\x05';
+         testing::WriteFile(f, bytes);
+       },
+       "книга старой версии Excel (5.0/95)"},
       {"two.ods",
        [&](auto& f) {
          WriteOds(f, {table, table});

@@ -52,11 +52,14 @@ TEST(DocumentGdiTest, PagesWithLinesAndFillsAreWrittenAndCheckClean) {
   EXPECT_EQ(Count(pdf, "56.69 509.96 m\n283.46 509.96 l\nS\n"), 1u);  // (200, 300) - (1000, 300)
   EXPECT_EQ(Count(pdf, "n\n0 0 0 rg\n566.93 340.17 169.8 169.8 re\nf\nQ\n"), 1u);
 
-  // Saving again writes the same pages again.
+  // Saving again writes the same pages again, and nothing more: every object of the second
+  // file is one of the first, none left over from the first save's fonts.
   const auto again = dir / "again.pdf";
   ASSERT_TRUE(doc->SaveToFile(again));
   EXPECT_EQ(QpdfProblems(again), "");
-  EXPECT_EQ(Count(ReadFile(again), "S\n"), Count(pdf, "S\n"));
+  const std::string second = ReadFile(again);
+  EXPECT_EQ(Count(second, "S\n"), Count(pdf, "S\n"));
+  EXPECT_EQ(Count(second, " 0 obj\n"), Count(pdf, " 0 obj\n"));
 }
 
 TEST(DocumentGdiTest, DrawingOnAfterSavingKeepsTheEarlierDrawing) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "pdf/document.h"
-#include "pdf/font/font_registry.h"
 #include "pdf/errors.h"
+#include "pdf/font/font_registry.h"
 #include "tests/pdf/pdf_test_util.h"
 
 namespace certfill::pdf {
@@ -350,8 +350,6 @@ TEST_F(FontsTest, ToUnicodeMapComesInChunksOf99) {
   for (char16_t c = 0x0400; chars.size() < 150; ++c)
     if (ft.Glyph(c) != 0 && WinAnsiCodeOf(c) < 0) chars.push_back(c);
   for (auto it = chars.rbegin(); it != chars.rend(); ++it) font.FindOrAddUsedWideChar(*it);
-  int low = 0xFFFF, high = 0;
-  for (char16_t c : chars) low = std::min(low, ft.Glyph(c)), high = std::max(high, ft.Glyph(c));
 
   TPdfFontTrueType& companion = *font.UnicodeFont();
   companion.PrepareForSaving();
@@ -359,13 +357,12 @@ TEST_F(FontsTest, ToUnicodeMapComesInChunksOf99) {
   ASSERT_NE(stream, nullptr);
   const std::string cmap = stream->Writer().ToPDFString();
 
-  char range[64];
-  std::snprintf(range, sizeof range, "1 begincodespacerange\n<%04X> <%04X>\n", low, high);
+  // Every two-byte code, whatever glyphs are used: a range spans each byte on its own, so the
+  // lowest to highest glyph would be a malformed code space.
   std::string expected =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n"
       "/Registry (F1+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /F1+0 def\n"
-      "/CMapType 2 def\n" +
-      std::string(range) + "endcodespacerange\n";
+      "/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   for (size_t i = 0; i < chars.size(); ++i) {
     if (i % 99 == 0) expected += (i == 0 ? "99" : "51") + std::string(" beginbfchar\n");
     char line[32];
