@@ -7,7 +7,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/batch.h"
 #include "app/check.h"
 #include "app/pages/calibration.h"
 #include "app/pages/manufacturers.h"
@@ -15,6 +17,7 @@
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
+#include "pdf/atomic_file.h"
 #include "pdf/font/font_source.h"
 
 namespace certfill {
@@ -207,9 +210,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
   const auto paths = OutputFiles(out, state.Fname);
-  int written = 0;  // files complete: all their pages drawn
   SaveProgress progress = [&](int file, int done, int total) {
-    if (done == total) written = file + 1;
     if (terminal)
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
@@ -218,18 +219,62 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
-    // The page count of the failing file may be complete when its writing failed.
-    if (dynamic_cast<const ESaveError*>(&e)) --written;
-    if (written > 0) {
-      std::cerr << "certfill: записаны только";
-      for (int i = 0; i < written; ++i) std::cerr << (i ? ", " : " ") << paths[i].string();
-      std::cerr << "; остальные файлы не созданы.\n";
+    // A file that cannot be written says so itself; no file of the set was replaced.
+    const bool cannot_write = dynamic_cast<const ESaveError*>(&e) != nullptr;
+    if (!cannot_write) {
+      const std::string note = EarlierSetNote(out, state.Fname);
+      if (!note.empty()) std::cerr << "certfill: " << note << "\n";
     }
-    return dynamic_cast<const ESaveError*>(&e) ? kCannotWrite : kBadInput;
+    return cannot_write ? kCannotWrite : kBadInput;
   }
   if (terminal) std::cerr << "\r\x1b[K";
   for (const auto& file : paths) std::cout << file.string() << "\n";
   return kOk;
+}
+
+// Several workbooks: a line per workbook with its files or its message, in the order given;
+// progress (workbooks done of the total) on a terminal.
+int FillMany(const std::vector<std::string>& books, const std::string& maker,
+             const std::string& out, unsigned jobs) {
+  int row = 0;
+  try {
+    row = FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  const bool terminal = isatty(STDERR_FILENO);
+  std::vector<std::filesystem::path> paths(books.begin(), books.end());
+  std::vector<BatchResult> results;
+  try {
+    pdf::FontSource fonts;
+    results = FillWorkbooks(
+        paths, row, out.empty() ? std::nullopt : std::optional<std::filesystem::path>(out), jobs,
+        fonts, [&](int done, int total) {
+          if (terminal)
+            std::cerr << "\rкниг готово: " << done << " из " << total << "\x1b[K" << std::flush;
+        });
+  } catch (const std::exception& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  if (terminal) std::cerr << "\r\x1b[K";
+  int failed = 0;
+  for (const BatchResult& r : results) {
+    for (const std::string& warning : r.warnings)
+      std::cerr << r.book.string() << ": " << warning << "\n";
+    if (r.error.empty()) {
+      std::cout << r.book.string() << ": записаны";
+      for (const auto& file : r.files) std::cout << " " << file.string();
+      std::cout << "\n";
+    } else {
+      ++failed;
+      std::cout << r.book.string() << ": ошибка: " << r.error << "\n";
+    }
+  }
+  std::cout << "Книг: " << results.size() << ", заполнено: " << results.size() - failed
+            << ", с ошибками: " << failed << "\n";
+  return failed ? kBadInput : kOk;
 }
 
 int Template(const std::string& out, bool example, std::string format) {
@@ -294,8 +339,12 @@ int Run(int argc, char** argv) {
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
   std::string maker, out_dir;
-  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF");
-  fill->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  std::vector<std::string> books;
+  unsigned jobs = 0;
+  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF на книгу");
+  fill->add_option("BOOK", books, "Книги .xlsx, .ods или .xls")->required();
+  fill->add_option("--jobs", jobs, "Сколько книг заполнять одновременно (по умолчанию — по ядрам)")
+      ->check(CLI::Range(1u, 1024u));
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
 
@@ -333,7 +382,12 @@ int Run(int argc, char** argv) {
   }
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
-  if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
+  if (app.got_subcommand("fill")) {
+    // Ctrl+C or a SIGTERM leaves no temporary file and the earlier files as they were.
+    pdf::RemoveTemporaryFilesOnInterrupt();
+    if (books.size() > 1) return FillMany(books, maker, out_dir, jobs);
+    return Fill(books.front(), maker, out_dir);
+  }
   if (app.got_subcommand("calibrate"))
     return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);

@@ -1,5 +1,9 @@
 // The certfill command as a script sees it: output, messages and exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <map>
@@ -253,6 +257,105 @@ TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
   AppState ods;
   ImportWorkbook(ods, dir / "o.ods");
   EXPECT_EQ(ods.tables, state.tables);
+}
+
+}  // namespace
+}  // namespace certfill
+
+namespace certfill {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Example() {
+  return testing::ReadFile(testing::SourceDir() / "examples/attestaty-11a.xlsx");
+}
+
+TEST(Cli, FillSeveralWorkbooksOneBroken) {
+  TempDir dir;
+  const std::string example = Example();
+  testing::WriteFile(dir / "a.xlsx", example);
+  testing::WriteFile(dir / "b.xlsx", "not a workbook");
+  testing::WriteFile(dir / "c.xlsx", example);
+  fs::create_directory(dir / "out");
+  std::string args = "fill";
+  for (const char* name : {"a.xlsx", "b.xlsx", "c.xlsx"})
+    args += " " + ShellQuote((dir / name).string());
+  auto r = RunCommand(
+      Certfill(args + " --maker 1 --jobs 2 --out " + ShellQuote((dir / "out").string())));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find((dir / "b.xlsx").string() + ": ошибка: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("не является книгой Excel"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find((dir / "a.xlsx").string() + ": записаны " +
+                          (dir / "out" / "a_Titul.pdf").string()),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Книг: 3, заполнено: 2, с ошибками: 1"), std::string::npos) << r.output;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "out")) {
+    ++files;
+    EXPECT_EQ(testing::QpdfProblems(e.path()), "") << e.path();
+  }
+  EXPECT_EQ(files, 6);
+}
+
+// A fill stopped by Ctrl+C or SIGTERM leaves no temporary file, and the files of a workbook it
+// did not reach as they were; the shell sees the signal.
+TEST(Cli, InterruptedFillLeavesNothingBehind) {
+  TempDir dir;
+  const std::string example = Example();
+  std::vector<std::string> args = {CERTFILL_BIN, "fill"};
+  for (int i = 0; i < 40; ++i) {
+    const fs::path book = dir / ("k" + std::to_string(i) + ".xlsx");
+    testing::WriteFile(book, example);
+    args.push_back(book.string());
+  }
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  ASSERT_EQ(RunCommand(Certfill("fill " + ShellQuote(args.back()) + " --maker 2 --out " +
+                                ShellQuote(out.string())))
+                .status,
+            0);
+  std::map<std::string, std::string> earlier;
+  for (const auto& e : fs::directory_iterator(out))
+    earlier[e.path().filename().string()] = testing::ReadFile(e.path());
+  ASSERT_EQ(earlier.size(), 3u);
+  for (const char* a : {"--maker", "1", "--jobs", "1", "--out"}) args.push_back(a);
+  args.push_back(out.string());
+
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(null);
+    // Wait until a file is being written, then interrupt.
+    bool seen = false;
+    int status = 0;
+    while (!seen && ::waitpid(pid, &status, WNOHANG) == 0) {
+      for (const auto& e : fs::directory_iterator(out))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) seen = true;
+    }
+    ASSERT_TRUE(seen) << "the fill ended before a temporary file was seen";
+    ::kill(pid, sig);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+      if (earlier.count(name)) {
+        EXPECT_TRUE(testing::ReadFile(e.path()) == earlier[name]) << name;
+      }
+    }
+  }
 }
 
 }  // namespace
