@@ -12,6 +12,7 @@
 
 #include "app/pages/certificate_pages.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/pages/pupil_choice.h"
 #include "app/workbook/cells.h"
 #include "pdf/atomic_file.h"
 #include "pdf/errors.h"
@@ -71,12 +72,14 @@ constexpr Builder kBuilders[] = {BuildTitul, BuildBlank1, BuildBlank2};
 // Titles list the pupils of sheet 1, both blank pages those of sheet 2.
 void RequirePupils(const AppState& state, int file) {
   const int sheet = file == 0 ? cells::kMarksSheet : cells::kListSheet;
-  if (PupilRows(state.tables, sheet).empty())
-    throw ENoPupils("Лист " + std::to_string(sheet + 1) + ": нет ни одного ученика (в столбце " +
-                    ColumnName(cells::kSurname) + " строк " +
-                    std::to_string(cells::kFirstPupilRow + 1) + "–" +
-                    std::to_string(cells::kLastPupilRow + 1) + " нет фамилий) — файл «" +
-                    state.Fname + kOutputSuffixes[file] + "» не создан.");
+  if (PupilRows(state, sheet).empty())
+    throw ENoPupils("Лист " + std::to_string(sheet + 1) + ": нет ни одного ученика " +
+                    (state.chosen_rows.empty()
+                         ? "(в столбце " + ColumnName(cells::kSurname) + " строк " +
+                               std::to_string(cells::kFirstPupilRow + 1) + "–" +
+                               std::to_string(cells::kLastPupilRow + 1) + " нет фамилий)"
+                         : "в выбранных строках " + RowListText(state.chosen_rows)) +
+                    " — файл «" + OutputName(state) + kOutputSuffixes[file] + "» не создан.");
 }
 
 void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string& Fname) {
@@ -88,7 +91,7 @@ void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string
 // beside its target, closed and ready to be renamed.
 std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder, int file,
                                         pdf::FontSource& fonts, const PageProgress& progress) {
-  const fs::path target = OutputFiles(folder, state.Fname)[file];
+  const fs::path target = OutputFiles(folder, OutputName(state))[file];
   PdfCertificateDocument doc(&fonts);
   kBuilders[file](state, doc, progress, Findings());
   try {
@@ -97,7 +100,7 @@ std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder,
     out->Close();
     return out;
   } catch (const pdf::EPdfStreamError&) {
-    CannotWrite(target, state.Fname);
+    CannotWrite(target, OutputName(state));
   }
 }
 
@@ -114,9 +117,9 @@ void Commit(const std::vector<pdf::TAtomicFile*>& files, const std::string& Fnam
 void Create(AppState& state, const fs::path& Value, int file, pdf::FontSource& fonts,
             const PageProgress& progress) {
   RequirePupils(state, file);
-  RequireShortNames(OutputFiles(Value, state.Fname), state.Fname);
+  RequireShortNames(OutputFiles(Value, OutputName(state)), OutputName(state));
   auto out = Write(state, Value, file, fonts, progress);
-  Commit({out.get()}, state.Fname);
+  Commit({out.get()}, OutputName(state));
 }
 
 }  // namespace
@@ -165,7 +168,7 @@ struct Relay {
 void SaveCertificates(AppState& state, const fs::path& folder, const SaveProgress& progress,
                       pdf::FontSource* fonts, unsigned threads) {
   for (int i = 0; i < 3; ++i) RequirePupils(state, i);
-  RequireShortNames(OutputFiles(folder, state.Fname), state.Fname);
+  RequireShortNames(OutputFiles(folder, OutputName(state)), OutputName(state));
   // The three files measure and write with the same faces.
   std::optional<pdf::FontSource> own;
   try {
@@ -230,7 +233,7 @@ void SaveCertificates(AppState& state, const fs::path& folder, const SaveProgres
     for (const auto& error : relay.errors)
       if (error) std::rethrow_exception(error);
   }
-  Commit({files[0].get(), files[1].get(), files[2].get()}, state.Fname);
+  Commit({files[0].get(), files[1].get(), files[2].get()}, OutputName(state));
 }
 
 }  // namespace certfill

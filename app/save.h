@@ -1,5 +1,6 @@
 // The save: the title page, blank page 1 and blank page 2 of every pupil, written into one
-// folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf". The three files are one
+// folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf" (with chosen pupils only,
+// OutputName(state) + the suffix: "ИМЯ_строки_5,7-9_Titul.pdf"). The three files are one
 // set: each is written to a temporary file, and only when all three are complete are they
 // renamed into place, so a failed save leaves the earlier set of that name exactly as it was
 // and nothing else behind. Errors reach the caller as they are (cell conversions, dates,

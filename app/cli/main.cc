@@ -14,6 +14,7 @@
 #include "app/pages/calibration.h"
 #include "app/pages/manufacturers.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/pages/pupil_choice.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
@@ -166,18 +167,21 @@ int Check(const std::string& book, const std::string& maker, bool json) {
   return HasErrors(findings) ? kBadInput : kOk;
 }
 
-int Fill(const std::string& book, const std::string& maker, std::string out) {
+int Fill(const std::string& book, const std::string& maker, std::string out,
+         const std::string& rows) {
   AppState state;
   int row = 0;
   try {
     row = FindManufacturer(maker);
-  } catch (const EUnknownManufacturer& e) {
+    if (!rows.empty()) state.chosen_rows = ParseRowList(rows);
+  } catch (const std::exception& e) {  // an unknown manufacturer, a row list that cannot be read
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
   try {
     ImportWorkbook(state, book);
-  } catch (const EWorkbookError& e) {
+    CheckChosenRows(state.tables, state.chosen_rows);
+  } catch (const std::runtime_error& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadInput;
   }
@@ -209,7 +213,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
 
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
-  const auto paths = OutputFiles(out, state.Fname);
+  const auto paths = OutputFiles(out, OutputName(state));
   SaveProgress progress = [&](int file, int done, int total) {
     if (terminal)
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
@@ -347,6 +351,10 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1u, 1024u));
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
+  std::string rows;
+  fill->add_option("--rows", rows,
+                   "Только ученики этих строк книги, например 5,7-9; файлы получают имя "
+                   "ИМЯ_строки_5,7-9_… и не заменяют файлы всего класса");
 
   CLI::App* check = app.add_subcommand("check", "Проверить книгу: все ошибки и предупреждения");
   check->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
@@ -385,8 +393,12 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("fill")) {
     // Ctrl+C or a SIGTERM leaves no temporary file and the earlier files as they were.
     pdf::RemoveTemporaryFilesOnInterrupt();
+    if (books.size() > 1 && !rows.empty()) {
+      std::cerr << "certfill: --rows выбирает строки одной книги — укажите одну книгу\n";
+      return kBadUsage;
+    }
     if (books.size() > 1) return FillMany(books, maker, out_dir, jobs);
-    return Fill(books.front(), maker, out_dir);
+    return Fill(books.front(), maker, out_dir, rows);
   }
   if (app.got_subcommand("calibrate"))
     return Calibrate(calibration_maker, calibration_book, calibration_out);

@@ -7,6 +7,9 @@
 #include <xlsxwriter.h>
 
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/pages/state.h"
 #include "app/workbook/workbook_format.h"
@@ -50,23 +53,71 @@ TEST(Cli, InspectJsonOfTheExample) {
   EXPECT_NE(r.output.find("\"Ким\",\"Виктор\",\"\","), std::string::npos);  // no patronymic
 }
 
-TEST(Cli, ExitStatuses) {
+// Every way a command can end, as {arguments, exit status, a fragment of what it prints}.
+// In the arguments, {dir} is a scratch folder holding text.xlsx (not a workbook) and
+// {example} is the example workbook.
+TEST(Cli, ExitStatusesAndMessages) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"inspect {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
+      {"", 2, "A subcommand is required"},
+      {"inspect", 2, "BOOK is required"},
+      {"frobnicate", 2, "Run with --help"},
+      {"template {dir}/no/such/dir/t.xlsx", 3, "Не удалось записать книгу"},
+      {"fill {example} --maker Печатник --out {dir}", 2, "1 ЗАО \"Лит\""},
+      {"fill {example} --maker 1 --out {dir}/нет", 3, "Не удалось записать файл"},
+      {"calibrate --maker 13 --out {dir}", 2, "Нет изготовителя бланков «13»"},
+      {"calibrate --out {dir}", 2, "--maker is required"},
+      {"calibrate --maker 1 --book {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
+      {"calibrate --maker 1 --out {dir}/нет", 3, "Не удалось записать файл"},
+  };
   TempDir dir;
   testing::WriteFile(dir / "text.xlsx", "not a workbook");
-  auto bad = RunCommand(Certfill("inspect " + ShellQuote((dir / "text.xlsx").string())));
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.output.find("не является книгой Excel (.xlsx)"), std::string::npos) << bad.output;
+  const auto expand = [&](std::string args) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{dir}", dir.path().string()},
+          {"{example}", (testing::SourceDir() / "examples/attestaty-11a.xlsx").string()}}) {
+      for (size_t at; (at = args.find(key)) != std::string::npos;)
+        args.replace(at, key.size(), ShellQuote(value));
+    }
+    return args;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = RunCommand(Certfill(expand(c.args)));
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  // Nothing was made on the way: no folders, no files besides the one put there.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"text.xlsx"});
+}
 
-  EXPECT_EQ(RunCommand(Certfill("")).status, 2);
-  EXPECT_EQ(RunCommand(Certfill("inspect")).status, 2);
-  EXPECT_EQ(RunCommand(Certfill("frobnicate")).status, 2);
-
-  auto unwritable =
-      RunCommand(Certfill("template " + ShellQuote((dir / "no/such/dir/t.xlsx").string())));
-  EXPECT_EQ(unwritable.status, 3);
-  EXPECT_NE(unwritable.output.find("Не удалось записать книгу"), std::string::npos)
-      << unwritable.output;
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "") || !std::filesystem::exists(dir / "no"));
+// Two fills at the same SOURCE_DATE_EPOCH write the same bytes, whatever the clock says.
+TEST(Cli, FillsAtTheSameSourceDateEpochAreIdentical) {
+  TempDir dir;
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  for (const char* out : {"a", "b"}) {
+    std::filesystem::create_directory(dir / out);
+    auto r =
+        RunCommand("SOURCE_DATE_EPOCH=1234567890 " + Certfill("fill " + book + " --maker 4 --out " +
+                                                              ShellQuote((dir / out).string())));
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  for (const char* name :
+       {"attestaty-11a_Titul.pdf", "attestaty-11a_Blank_1.pdf", "attestaty-11a_Blank_2.pdf"}) {
+    const std::string a = testing::ReadFile(dir / "a" / name);
+    EXPECT_FALSE(a.empty()) << name;
+    EXPECT_TRUE(a == testing::ReadFile(dir / "b" / name)) << name;
+    EXPECT_NE(a.find("(D:20090213233130"), std::string::npos) << name;  // 1234567890 in UTC
+  }
 }
 
 TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
@@ -78,14 +129,43 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string base = (dir.path() / "attestaty-11a").string();
   EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+}
 
-  auto unknown = RunCommand(Certfill("fill " + book + " --maker Печатник --out " + out));
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.output.find("1 ЗАО \"Лит\""), std::string::npos) << unknown.output;
-  auto no_folder = RunCommand(Certfill("fill " + book + " --maker 1 --out " + out + "/нет"));
-  EXPECT_EQ(no_folder.status, 3);
-  EXPECT_NE(no_folder.output.find("Не удалось записать файл"), std::string::npos)
-      << no_folder.output;
+// A reprint of chosen rows writes those pupils only, under a name of its own beside the class's
+// set; a chosen row without a pupil or a list that cannot be read writes nothing.
+TEST(Cli, FillRowsWritesOnlyThoseUnderTheirOwnName) {
+  TempDir dir;
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  const std::string out = ShellQuote(dir.path().string());
+  auto r = RunCommand(Certfill("fill " + book + " --maker 1 --rows 5,7-8 --out " + out));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string base = (dir.path() / "attestaty-11a_строки_5,7,8").string();
+  EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+  for (const char* suffix : {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"}) {
+    auto pages =
+        RunCommand("pdfinfo " + ShellQuote(base + suffix) + " | awk '/^Pages:/{print $2}'");
+    EXPECT_EQ(pages.output, "3\n") << suffix;
+  }
+  // Rows 5, 7 and 8 of the example hold its 3rd, 5th and 6th pupils.
+  auto text = RunCommand("pdftotext " + ShellQuote(base + "_Titul.pdf") + " -");
+  ASSERT_EQ(text.status, 0);
+  AppState state;
+  ImportWorkbook(state, testing::SourceDir() / "examples/attestaty-11a.xlsx");
+  for (int y = 2; y < 42; ++y) {
+    const std::string& surname = state.tables[0][y][1];
+    if (surname.empty()) continue;
+    const bool chosen = y == 4 || y == 6 || y == 7;
+    EXPECT_EQ(text.output.find(surname) != std::string::npos, chosen) << surname;
+  }
+
+  auto empty_row = RunCommand(Certfill("fill " + book + " --maker 1 --rows 40 --out " + out));
+  EXPECT_EQ(empty_row.status, 1);
+  EXPECT_NE(empty_row.output.find("Строка 40: нет ученика"), std::string::npos) << empty_row.output;
+  auto bad = RunCommand(Certfill("fill " + book + " --maker 1 --rows 1-4 --out " + out));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("строках 3–42"), std::string::npos) << bad.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
 }
 
 TEST(Cli, CalibrateWritesThreePagesWithTheBooksSettings) {
@@ -106,15 +186,6 @@ TEST(Cli, CalibrateWritesThreePagesWithTheBooksSettings) {
   EXPECT_NE(RunCommand("pdftotext " + ShellQuote(titul.string()) + " -")
                 .output.find("Сдвиг страницы C12 вправо 0 мм, D12 вниз 0 мм"),
             std::string::npos);
-
-  EXPECT_EQ(RunCommand(Certfill("calibrate --maker 13 --out " + out)).status, 2);
-  EXPECT_EQ(RunCommand(Certfill("calibrate --out " + out)).status, 2);
-  testing::WriteFile(dir / "text.xlsx", "not a workbook");
-  EXPECT_EQ(
-      RunCommand(Certfill("calibrate --maker 1 --book " + ShellQuote((dir / "text.xlsx").string())))
-          .status,
-      1);
-  EXPECT_EQ(RunCommand(Certfill("calibrate --maker 1 --out " + out + "/нет")).status, 3);
 }
 
 // A workbook of one pupil, with sheet 3's settings; `cells` ("3!E3" -> text) change it.
