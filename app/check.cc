@@ -36,11 +36,13 @@ std::string Trimmed(const std::string& text) {
 void CheckPupils(const Tables& t, const Findings& report) {
   for (int sheet : {kMarksSheet, kListSheet}) {
     if (PupilRows(t, sheet).empty())
-      report.Error<ENoPupils>(
-          sheet, kFirstPupilRow, kSurname,
-          std::string("нет ни одного ученика (в столбце B строк 3–42 нет фамилий), и файл ") +
-              (sheet == kMarksSheet ? "титульных листов" : "страниц бланка") +
-              " не создать. Впишите фамилии учеников в столбец B");
+      report.Error<ENoPupils>(sheet, kFirstPupilRow, kSurname,
+                              "нет ни одного ученика (в столбце " + ColumnName(kSurname) +
+                                  " строк " + std::to_string(kFirstPupilRow + 1) + "–" +
+                                  std::to_string(kLastPupilRow + 1) + " нет фамилий), и файл " +
+                                  (sheet == kMarksSheet ? "титульных листов" : "страниц бланка") +
+                                  " не создать. Впишите фамилии учеников в столбец " +
+                                  ColumnName(kSurname));
   }
   for (int y = kFirstPupilRow; y <= kLastPupilRow; ++y) {
     const std::string& on1 = t[kMarksSheet][y][kSurname];

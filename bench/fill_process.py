@@ -25,7 +25,9 @@ import time
 def run(argv):
     """Wall seconds, CPU seconds and peak resident KiB of one process."""
     start = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, os.environ)
+    quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=quiet)
     _, status, usage = os.wait4(pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -62,9 +64,11 @@ def main():
     p.add_argument("--runs", type=int, default=15)
     p.add_argument("--batch", type=int, default=100)
     p.add_argument("--batch-runs", type=int, default=5)
+    p.add_argument("--dir", help="where the workbooks and files go (default: the temporary "
+                   "folder); /dev/shm leaves out the disk's flushes")
     args = p.parse_args()
 
-    work = tempfile.mkdtemp(prefix="certfill-fill-bench-")
+    work = tempfile.mkdtemp(prefix="certfill-fill-bench-", dir=args.dir)
     try:
         book = os.path.join(work, "class40.xlsx")
         subprocess.run([args.make, book, "40"], check=True)
@@ -99,6 +103,8 @@ def main():
             return [args.new, "fill", *books, "--maker", "1", "--out", outs["batch"],
                     "--jobs", str(jobs)]
 
+        if args.batch == 0:
+            return
         r = paired(batch(1), batch(cores), args.batch_runs)
         one, all_ = median(r["a"], 0), median(r["b"], 0)
         print(f"batch of {args.batch} workbooks, {args.batch_runs} paired runs (medians): "

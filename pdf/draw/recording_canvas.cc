@@ -204,23 +204,7 @@ void TRecordingCanvas::Require(bool font, bool pen, bool brush) {
 
 int TRecordingCanvas::TextWidth(std::string_view AText) {
   Require(true, false, false);
-  const TRealizedFont& font = Realized();
-  // The longest text measured lately that this one starts with, ending where a character of
-  // this one ends (a byte that continues a character would change how its end decodes).
-  const TMeasured* start = nullptr;
-  for (const TMeasured& m : fMeasured) {
-    const size_t n = m.text.size();
-    if (m.font != &font || n > AText.size() || (start && n <= start->text.size())) continue;
-    if (n < AText.size() && (static_cast<unsigned char>(AText[n]) & 0xC0) == 0x80) continue;
-    if (AText.starts_with(m.text)) start = &m;
-  }
-  const int width = start ? start->width + font.font.TextWidth(AText.substr(start->text.size()))
-                          : font.font.TextWidth(AText);
-  TMeasured& slot = fMeasured[fNextMeasured++ % fMeasured.size()];
-  slot.font = &font;
-  slot.text.assign(AText);
-  slot.width = width;
-  return width;
+  return Realized().font.TextWidth(AText);
 }
 
 int TRecordingCanvas::TextHeight(std::string_view) {

@@ -16,7 +16,6 @@
 // the recording (the page does it before the surface goes away).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -182,15 +181,6 @@ class TRecordingCanvas {
   bool fFontSelected = false, fPenSelected = false, fBrushSelected = false;
   bool fFinished = false;
   const TRealizedFont* fRealized = nullptr;  // of the current font; null after a change
-  // Texts measured lately: line breaking measures a text after every character it grows by,
-  // and a width is the sum of the characters' advances, so the width of its start is reused.
-  struct TMeasured {
-    const TRealizedFont* font = nullptr;
-    std::string text;
-    int width = 0;
-  };
-  std::array<TMeasured, 4> fMeasured;
-  size_t fNextMeasured = 0;
   // Objects created in this recording, selected again by handle when asked for again.
   std::vector<std::pair<TLogFont, uint32_t>> fFontHandles;
   std::vector<std::pair<TEmrCreatePen, uint32_t>> fPenHandles;
