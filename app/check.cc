@@ -110,6 +110,20 @@ void CheckMarks(const Tables& t, const Findings& report) {
   }
 }
 
+// What the import saw but the pages never will.
+void CheckUnread(const Workbook& book, const Findings& report) {
+  for (const CellRef& c : book.unread)
+    report.Warning(c.sheet, c.row, c.column,
+                   "в строке " + std::to_string(c.row + 1) +
+                       " есть данные, а ученики читаются только из строк 3–42: эта строка не "
+                       "попадёт в бланки. Больше 40 учеников — разделите класс на две книги");
+  for (const CellRef& c : book.uncalculated)
+    report.Warning(c.sheet, c.row, c.column,
+                   "в ячейке формула, но её значение в файле не сохранено, и она читается как "
+                   "пустая (книгу записала программа, которая не вычисляет формулы). Откройте "
+                   "книгу в программе электронных таблиц и сохраните её заново");
+}
+
 void CheckSettings(const Workbook& book, const Findings& report) {
   const Tables& t = book.tables;
   const SheetTable& s3 = t[kSettingsSheet];
@@ -181,6 +195,7 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
   CheckPupils(book.tables, report);
   CheckMarks(book.tables, report);
   CheckSettings(book, report);
+  CheckUnread(book, report);
 
   if (maker) {
     for (Finding& f : PageFindings(book, *maker, *fonts)) report.Add(std::move(f));

@@ -330,6 +330,46 @@ int Calibrate(const std::string& maker, const std::string& book, std::string out
   return kOk;
 }
 
+// The help of the command and of every sub-command in Russian: CLI11's own labels, the help
+// flag, the option groups and the kinds of values.
+void SpeakRussian(CLI::App& app) {
+  auto formatter = app.get_formatter();
+  for (const auto& [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Usage", "Запуск"},
+           {"OPTIONS", "ПАРАМЕТРЫ"},
+           {"SUBCOMMAND", "КОМАНДА"},
+           {"SUBCOMMANDS", "КОМАНДЫ"},
+           {"Positionals", "Аргументы"},
+           {"REQUIRED", "(обязательно)"},
+           {"Needs", "Требует"},
+           {"Excludes", "Исключает"},
+           {"Env", "Переменная окружения"},
+           {"TEXT", "ТЕКСТ"},
+           {"UINT", "N"},
+           {"INT", "N"},
+       })
+    formatter->label(key, text);
+  auto translate = [](CLI::App& command) {
+    command.set_help_flag("-h,--help", "Показать эту справку и выйти");
+    for (CLI::Option* option : command.get_options()) {
+      if (option->get_group() == "Options") option->group("Параметры");
+      const std::string& name = option->get_name(false, true);
+      if (option->get_positional()) option->type_name("");  // named by itself
+      if (name == "--out") option->type_name("ПАПКА");
+      if (name == "--book") option->type_name("КНИГА");
+      if (name == "--maker") option->type_name("N|НАЗВАНИЕ");
+      if (name == "--rows") option->type_name("СТРОКИ");
+      if (name == "--jobs") option->type_name("N");
+      if (name == "--format") option->type_name("ФОРМАТ");
+    }
+  };
+  translate(app);
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->group("Команды");
+    translate(*command);
+  }
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
   app.require_subcommand(1);
@@ -339,16 +379,16 @@ int Run(int argc, char** argv) {
   std::string book;
   bool json = false;
   CLI::App* inspect = app.add_subcommand("inspect", "Показать, что прочитано из книги");
-  inspect->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  inspect->add_option("КНИГА", book, "Книга .xlsx, .ods или .xls")->required();
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
   std::string maker, out_dir;
   std::vector<std::string> books;
   unsigned jobs = 0;
   CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF на книгу");
-  fill->add_option("BOOK", books, "Книги .xlsx, .ods или .xls")->required();
+  fill->add_option("КНИГА", books, "Книги .xlsx, .ods или .xls")->required();
   fill->add_option("--jobs", jobs, "Сколько книг заполнять одновременно (по умолчанию — по ядрам)")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 1024u).description("от 1 до 1024"));
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
   std::string rows;
@@ -357,7 +397,7 @@ int Run(int argc, char** argv) {
                    "ИМЯ_строки_5,7-9_… и не заменяют файлы всего класса");
 
   CLI::App* check = app.add_subcommand("check", "Проверить книгу: все ошибки и предупреждения");
-  check->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  check->add_option("КНИГА", book, "Книга .xlsx, .ods или .xls")->required();
   check->add_option("--maker", maker, "Изготовитель бланков (по умолчанию — все двенадцать)");
   check->add_flag("--json", json, "Результат в JSON");
 
@@ -365,7 +405,7 @@ int Run(int argc, char** argv) {
   bool example = false;
   CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
   std::string format;
-  templ->add_option("OUT", out, "Файл .xlsx или .ods")->required();
+  templ->add_option("ФАЙЛ", out, "Файл .xlsx или .ods")->required();
   templ->add_flag("--example", example, "Заполнить вымышленным классом");
   templ->add_option("--format", format, "Формат: xlsx или ods (по умолчанию — по имени файла)")
       ->check(CLI::IsMember({"xlsx", "ods"}));
@@ -381,6 +421,8 @@ int Run(int argc, char** argv) {
       "Книга (.xlsx, .ods, .xls), сдвиги и поправки которой учесть (без неё — нулевые)");
   calibrate->add_option("--out", calibration_out,
                         "Папка для файлов (по умолчанию — папка книги или текущая)");
+
+  SpeakRussian(app);
 
   try {
     app.parse(argc, argv);

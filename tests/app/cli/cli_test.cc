@@ -65,7 +65,7 @@ TEST(Cli, ExitStatusesAndMessages) {
   const std::vector<Case> cases = {
       {"inspect {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
       {"", 2, "A subcommand is required"},
-      {"inspect", 2, "BOOK is required"},
+      {"inspect", 2, "КНИГА is required"},
       {"frobnicate", 2, "Run with --help"},
       {"template {dir}/no/such/dir/t.xlsx", 3, "Не удалось записать книгу"},
       {"fill {example} --maker Печатник --out {dir}", 2, "1 ЗАО \"Лит\""},
@@ -129,6 +129,20 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string base = (dir.path() / "attestaty-11a").string();
   EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+}
+
+// The help of the command and of each sub-command speaks Russian: none of the library's English
+// labels is left.
+TEST(Cli, HelpIsInRussian) {
+  for (const char* command : {"", "makers", "inspect", "fill", "check", "template", "calibrate"}) {
+    auto r = RunCommand(Certfill(std::string(command) + " --help"));
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.output.find("Запуск:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Показать эту справку и выйти"), std::string::npos) << r.output;
+    for (const char* english : {"Usage", "Options", "OPTIONS", "Positionals", "REQUIRED", "TEXT",
+                                "Subcommands", "Print this", "UINT"})
+      EXPECT_EQ(r.output.find(english), std::string::npos) << command << ": " << english;
+  }
 }
 
 // A reprint of chosen rows writes those pupils only, under a name of its own beside the class's
