@@ -1,9 +1,13 @@
 // certfill: the certificate filler for terminals and scripts.
 // Exit status: 0 done, 1 bad input or data, 2 bad usage, 3 output could not be written.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -330,6 +334,45 @@ int Calibrate(const std::string& maker, const std::string& book, std::string out
   return kOk;
 }
 
+// Hands written PDF files to the system's print service (CUPS' lp) at actual size: scaling off,
+// never fitted to the page.
+int Print(const std::vector<std::string>& files, const std::string& printer, int copies,
+          const std::string& pages) {
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    char head[5] = {};
+    in.read(head, 5);
+    if (!in || std::string(head, 5) != "%PDF-") {
+      std::cerr << "certfill: «" << file << "» — не файл PDF или его нельзя прочитать\n";
+      return kBadInput;
+    }
+  }
+  std::vector<std::string> args = {"lp", "-n", std::to_string(copies)};
+  if (!printer.empty()) args.insert(args.end(), {"-d", printer});
+  if (!pages.empty()) args.insert(args.end(), {"-P", pages});
+  for (const char* option : {"print-scaling=none", "fit-to-page=false", "scaling=100"})
+    args.insert(args.end(), {"-o", option});
+  args.push_back("--");
+  args.insert(args.end(), files.begin(), files.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "certfill: не найдена команда lp — нужна служба печати CUPS (пакет cups-client)\n";
+    return kCannotWrite;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "certfill: служба печати не приняла задание"
+              << (printer.empty() ? "" : " для принтера «" + printer + "»") << "\n";
+    return kCannotWrite;
+  }
+  return kOk;
+}
+
 // The help of the command and of every sub-command in Russian: CLI11's own labels, the help
 // flag, the option groups and the kinds of values.
 void SpeakRussian(CLI::App& app) {
@@ -422,6 +465,18 @@ int Run(int argc, char** argv) {
   calibrate->add_option("--out", calibration_out,
                         "Папка для файлов (по умолчанию — папка книги или текущая)");
 
+  std::vector<std::string> print_files;
+  std::string printer, print_pages;
+  int copies = 1;
+  CLI::App* print = app.add_subcommand(
+      "print", "Напечатать записанные файлы PDF в натуральную величину, без масштабирования");
+  print->add_option("ФАЙЛ", print_files, "Файлы PDF")->required();
+  print->add_option("--printer", printer, "Принтер (по умолчанию — принтер системы)")
+      ->type_name("ПРИНТЕР");
+  print->add_option("--copies", copies, "Число копий")->check(CLI::Range(1, 999).description(""));
+  print->add_option("--pages", print_pages, "Страницы, например 1-3,5 (страница — ученик)")
+      ->type_name("СТРАНИЦЫ");
+
   SpeakRussian(app);
 
   try {
@@ -445,6 +500,7 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("calibrate"))
     return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);
+  if (app.got_subcommand("print")) return Print(print_files, printer, copies, print_pages);
   return Template(out, example, format);
 }
 

@@ -134,7 +134,8 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
 // The help of the command and of each sub-command speaks Russian: none of the library's English
 // labels is left.
 TEST(Cli, HelpIsInRussian) {
-  for (const char* command : {"", "makers", "inspect", "fill", "check", "template", "calibrate"}) {
+  for (const char* command :
+       {"", "makers", "inspect", "fill", "check", "template", "calibrate", "print"}) {
     auto r = RunCommand(Certfill(std::string(command) + " --help"));
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.output.find("Запуск:"), std::string::npos) << r.output;
@@ -143,6 +144,31 @@ TEST(Cli, HelpIsInRussian) {
                                 "Subcommands", "Print this", "UINT"})
       EXPECT_EQ(r.output.find(english), std::string::npos) << command << ": " << english;
   }
+}
+
+// certfill print hands the files to lp with scaling off; a stand-in lp records what it was given.
+TEST(Cli, PrintHandsTheFilesToLpAtActualSize) {
+  TempDir dir;
+  testing::WriteFile(dir / "lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
+  std::filesystem::permissions(dir / "lp", std::filesystem::perms::owner_all);
+  testing::WriteFile(dir / "a.pdf", "%PDF-1.4\n");
+  const std::string path = "PATH=" + ShellQuote(dir.path().string()) + ":\"$PATH\" ";
+  auto r = RunCommand(path + Certfill("print " + ShellQuote((dir / "a.pdf").string()) +
+                                      " --printer Кабинет_12 --copies 2 --pages 3-4"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(testing::ReadFile(dir / "args"),
+            "-n\n2\n-d\nКабинет_12\n-P\n3-4\n-o\nprint-scaling=none\n-o\nfit-to-page=false\n"
+            "-o\nscaling=100\n--\n" +
+                (dir / "a.pdf").string() + "\n");
+
+  testing::WriteFile(dir / "b.txt", "not a pdf");
+  auto not_pdf = RunCommand(path + Certfill("print " + ShellQuote((dir / "b.txt").string())));
+  EXPECT_EQ(not_pdf.status, 1);
+  EXPECT_NE(not_pdf.output.find("не файл PDF"), std::string::npos) << not_pdf.output;
+  auto no_lp =
+      RunCommand("PATH=/nonexistent " + Certfill("print " + ShellQuote((dir / "a.pdf").string())));
+  EXPECT_EQ(no_lp.status, 3);
+  EXPECT_NE(no_lp.output.find("cups-client"), std::string::npos) << no_lp.output;
 }
 
 // A reprint of chosen rows writes those pupils only, under a name of its own beside the class's
