@@ -202,7 +202,9 @@ void TPdfEnum::TextOut(const TEmrExtTextOutW& R) {
     const auto stroke = [&](int top, int thickness) {
       const float width = e * H, t = static_cast<float>(std::max(thickness, 1)) * perUnit;
       const float up = static_cast<float>(top) * perUnit;
-      const auto [bx, by] = origin(0);
+      // Plain variables, not a structured binding: clang 14 cannot capture one in a lambda.
+      const std::pair<float, float> base = origin(0);
+      const float bx = base.first, by = base.second;
       const auto corner = [&](float a, float b) {  // a along the text, b up from the baseline
         W.AddWithSpace(double{bx + a * cs - b * sn}).AddWithSpace(double{by + a * sn + b * cs});
       };
