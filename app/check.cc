@@ -36,11 +36,13 @@ std::string Trimmed(const std::string& text) {
 void CheckPupils(const Tables& t, const Findings& report) {
   for (int sheet : {kMarksSheet, kListSheet}) {
     if (PupilRows(t, sheet).empty())
-      report.Error<ENoPupils>(
-          sheet, kFirstPupilRow, kSurname,
-          std::string("нет ни одного ученика (в столбце B строк 3–42 нет фамилий), и файл ") +
-              (sheet == kMarksSheet ? "титульных листов" : "страниц бланка") +
-              " не создать. Впишите фамилии учеников в столбец B");
+      report.Error<ENoPupils>(sheet, kFirstPupilRow, kSurname,
+                              "нет ни одного ученика (в столбце " + ColumnName(kSurname) +
+                                  " строк " + std::to_string(kFirstPupilRow + 1) + "–" +
+                                  std::to_string(kLastPupilRow + 1) + " нет фамилий), и файл " +
+                                  (sheet == kMarksSheet ? "титульных листов" : "страниц бланка") +
+                                  " не создать. Впишите фамилии учеников в столбец " +
+                                  ColumnName(kSurname));
   }
   for (int y = kFirstPupilRow; y <= kLastPupilRow; ++y) {
     const std::string& on1 = t[kMarksSheet][y][kSurname];
@@ -106,6 +108,20 @@ void CheckMarks(const Tables& t, const Findings& report) {
                            "ничего не попадёт. Впишите предмет в строку 2 или уберите отметку");
     }
   }
+}
+
+// What the import saw but the pages never will.
+void CheckUnread(const Workbook& book, const Findings& report) {
+  for (const CellRef& c : book.unread)
+    report.Warning(c.sheet, c.row, c.column,
+                   "в строке " + std::to_string(c.row + 1) +
+                       " есть данные, а ученики читаются только из строк 3–42: эта строка не "
+                       "попадёт в бланки. Больше 40 учеников — разделите класс на две книги");
+  for (const CellRef& c : book.uncalculated)
+    report.Warning(c.sheet, c.row, c.column,
+                   "в ячейке формула, но её значение в файле не сохранено, и она читается как "
+                   "пустая (книгу записала программа, которая не вычисляет формулы). Откройте "
+                   "книгу в программе электронных таблиц и сохраните её заново");
 }
 
 void CheckSettings(const Workbook& book, const Findings& report) {
@@ -179,6 +195,7 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
   CheckPupils(book.tables, report);
   CheckMarks(book.tables, report);
   CheckSettings(book, report);
+  CheckUnread(book, report);
 
   if (maker) {
     for (Finding& f : PageFindings(book, *maker, *fonts)) report.Add(std::move(f));

@@ -1,9 +1,11 @@
-// The save sequence: the title page, blank page 1 and blank page 2 of every pupil, written into
-// one folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf", in that order. Each
-// file is written whole or not at all (an earlier file of that name stays intact); the first
-// error stops the sequence, files written before it stay. Errors reach the caller as they are
-// (cell conversions, dates, subjects that do not fit), and a file that cannot be written raises
-// ESaveError naming it.
+// The save: the title page, blank page 1 and blank page 2 of every pupil, written into one
+// folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf" (with chosen pupils only,
+// OutputName(state) + the suffix: "ИМЯ_строки_5,7-9_Titul.pdf"). The three files are one
+// set: each is written to a temporary file, and only when all three are complete are they
+// renamed into place, so a failed save leaves the earlier set of that name exactly as it was
+// and nothing else behind. Errors reach the caller as they are (cell conversions, dates,
+// subjects that do not fit; of several, the one of the first file), and a file that cannot be
+// written raises ESaveError naming it and saying which earlier files are unchanged.
 #pragma once
 
 #include <array>
@@ -42,6 +44,10 @@ std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& fo
 // and the pages of that file.
 using SaveProgress = std::function<void(int file, int done, int total)>;
 
+// What a failed save tells about the earlier files of that set: «Прежние файлы «…», «…» не
+// изменены.» naming those that exist, or empty when there are none.
+std::string EarlierSetNote(const std::filesystem::path& folder, const std::string& Fname);
+
 // The three generators: each makes its document, draws a page per pupil and writes it to
 // Value / (Fname + its suffix). `fonts` as below; `progress` gets (pages done, pages).
 void CreateTitul(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
@@ -53,7 +59,11 @@ void CreateBlank2(AppState& state, const std::filesystem::path& Value, pdf::Font
 
 // `fonts`: a font source kept by the caller across saves (the window keeps one, so a second
 // save does not find and load the faces again); without one the save makes its own.
+// `threads`: the three files are built and written side by side when it is 2 or more (0: when
+// the machine has more than one core); the bytes are the same either way. `progress` is
+// called on the calling thread only, file after file.
 void SaveCertificates(AppState& state, const std::filesystem::path& folder,
-                      const SaveProgress& progress = {}, pdf::FontSource* fonts = nullptr);
+                      const SaveProgress& progress = {}, pdf::FontSource* fonts = nullptr,
+                      unsigned threads = 0);
 
 }  // namespace certfill

@@ -1,12 +1,18 @@
 #include "pdf/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "pdf/errors.h"
 
@@ -17,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kNameMax = 255;  // bytes of one name, on every file system we write to
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int err) {
   throw EPdfStreamError(what + " " + path.string() + ": " + std::strerror(err));
@@ -30,23 +37,112 @@ std::string RandomSuffix() {
   return s;
 }
 
+fs::path FolderOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// The temporary files of the process, for a signal handler: a fixed table, since the handler
+// may neither allocate nor lock. A slot is free (0), being filled (1), a file being written (2)
+// or a file of a set being renamed (3), which only its CommitAll removes.
+struct TempSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+constexpr int kSlots = 256;
+TempSlot g_slots[kSlots];
+std::atomic<int> g_commits{0};  // CommitAll calls under way
+std::atomic<int> g_signal{0};   // the interrupting signal, once one came
+
+int Register(const fs::path& temp) {
+  const std::string& s = temp.native();
+  if (s.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = 0;
+    if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(g_slots[i].path, s.c_str(), s.size() + 1);
+      g_slots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;  // more files at once than slots: written as usual, only not swept by a signal
+}
+
+[[noreturn]] void Die(int sig) {
+  ::signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+void OnInterrupt(int sig) {
+  g_signal.store(sig);
+  RemoveTemporaryFiles();
+  if (g_commits.load() == 0) Die(sig);
+  // else the set being renamed is put in place first; its CommitAll ends the process
+}
+
+void ThrowIfInterrupted() {
+  if (g_signal.load() != 0) throw EPdfStreamError("Interrupted");
+}
+
+// A hidden temporary name beside the target, named after it, so that a leftover after a crash
+// is easy to recognise; a long target name is shortened (at a character boundary) to fit.
+std::string TempName(const fs::path& target) {
+  std::string name = target.filename().string();
+  const std::string tail = ".tmp-";
+  const size_t room = kNameMax - 1 - tail.size() - 8;
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return "." + name + tail;
+}
+
 }  // namespace
+
+void RemoveTemporaryFiles() {
+  for (auto& slot : g_slots)
+    if (slot.state.load() == 2) ::unlink(slot.path);
+}
+
+void RemoveTemporaryFilesOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
 
 TAtomicFile::TAtomicFile(fs::path target) : target_(std::move(target)) {
   if (target_.empty() || !target_.has_filename()) Fail("Cannot write", target_, EISDIR);
+  if (target_.filename().native().size() > kNameMax) Fail("Cannot write", target_, ENAMETOOLONG);
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail("Cannot write", target_, EISDIR);
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  // Hidden, and named after the target, so a leftover after a crash is easy to recognise.
-  const std::string stem = "." + target_.filename().string() + ".tmp-";
+  const std::string stem = TempName(target_);
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    temp_ = folder / (stem + RandomSuffix());
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
-      int err = errno;
+    temp_ = FolderOf(target_) / (stem + RandomSuffix());
+    // Known to the signal handler before it exists, so that no moment leaves it unknown.
+    slot_ = Register(temp_);
+    if (g_signal.load() != 0) {
+      Unregister();
       temp_.clear();
-      Fail("Cannot create a file beside", target_, err);
+      ThrowIfInterrupted();
+    }
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      int err = errno;
+      Unregister();
+      if (err != EEXIST || attempt >= 100) {
+        temp_.clear();
+        Fail("Cannot create a file beside", target_, err);
+      }
     }
   }
   if (exists) ::fchmod(fd_, st.st_mode & 07777);  // best effort: keep the replaced file's mode
@@ -56,13 +152,22 @@ TAtomicFile::TAtomicFile(fs::path target) : target_(std::move(target)) {
 TAtomicFile::~TAtomicFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  Unregister();
+}
+
+void TAtomicFile::Unregister() {
+  if (slot_ >= 0) g_slots[slot_].state.store(0);
+  slot_ = -1;
 }
 
 void TAtomicFile::WriteAll(const char* p, size_t len) {
   while (len > 0) {
     ssize_t n = ::write(fd_, p, len);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        ThrowIfInterrupted();
+        continue;
+      }
       Fail("Cannot write", temp_, errno);
     }
     p += n;
@@ -102,21 +207,96 @@ std::string TAtomicFile::ReadBack(int64_t offset, size_t len) {
   return out;
 }
 
-void TAtomicFile::Commit() {
-  if (fd_ < 0) throw EPdfStreamError("Commit of a closed file " + target_.string());
+void TAtomicFile::Close() {
+  if (fd_ < 0) {
+    if (temp_.empty() || committed_)
+      throw EPdfStreamError("Close of a closed file " + target_.string());
+    return;
+  }
   Flush();
   if (::fsync(fd_) != 0) Fail("Cannot flush", temp_, errno);
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("Cannot close", temp_, errno);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", target_, errno);
-  committed_ = true;
-  // Make the rename itself durable; a failure here no longer risks the file's content.
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+}
+
+void TAtomicFile::Commit() {
+  TAtomicFile* self = this;
+  CommitAll(std::span<TAtomicFile* const>(&self, 1));
+}
+
+void TAtomicFile::CommitAll(std::span<TAtomicFile* const> files) {
+  // While a set is renamed, an interrupting signal only marks itself; the last CommitAll to
+  // finish sweeps the temporary files and ends the process.
+  struct Busy {
+    Busy() { g_commits.fetch_add(1); }
+    ~Busy() {
+      if (g_commits.fetch_sub(1) == 1) {
+        if (int sig = g_signal.load()) {
+          RemoveTemporaryFiles();
+          Die(sig);
+        }
+      }
+    }
+  } busy;
+  ThrowIfInterrupted();
+  for (TAtomicFile* f : files) f->Close();
+
+  // Exchanging the new file with the target keeps the earlier one under the temporary name
+  // until the whole set is in place, so a later failure can put it back.
+  enum Done { kExchanged, kMoved, kReplaced };
+  std::vector<Done> done;
+  for (TAtomicFile* f : files)
+    if (f->slot_ >= 0) g_slots[f->slot_].state.store(3);
+  auto undo = [&] {
+    for (size_t j = done.size(); j-- > 0;) {
+      const char* temp = files[j]->temp_.c_str();
+      const char* target = files[j]->target_.c_str();
+      if (done[j] == kExchanged)
+        ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+      else if (done[j] == kMoved)
+        ::rename(target, temp);
+      // kReplaced: the file system cannot exchange; the earlier file is gone already
+    }
+    for (TAtomicFile* f : files)
+      if (f->slot_ >= 0) g_slots[f->slot_].state.store(2);
+  };
+  for (TAtomicFile* f : files) {
+    const char* temp = f->temp_.c_str();
+    const char* target = f->target_.c_str();
+    int rc = ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+    Done how = kExchanged;
+    if (rc != 0 && errno == ENOENT && ::access(temp, F_OK) == 0) {
+      how = kMoved;  // no earlier file
+      rc = ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE);
+      if (rc != 0 && errno == EINVAL) rc = ::rename(temp, target);
+    } else if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      how = kReplaced;
+      rc = ::rename(temp, target);
+    }
+    if (rc != 0) {
+      const int err = errno;
+      undo();
+      throw EPdfReplaceError("Cannot replace " + f->target_.string() + ": " + std::strerror(err),
+                             f->target_);
+    }
+    done.push_back(how);
+  }
+  std::set<fs::path> folders;
+  for (size_t i = 0; i < files.size(); ++i) {
+    TAtomicFile* f = files[i];
+    if (done[i] == kExchanged) ::unlink(f->temp_.c_str());  // the earlier file
+    f->committed_ = true;
+    f->Unregister();
+    folders.insert(FolderOf(f->target_));
+  }
+  // Make the renames themselves durable; a failure here no longer risks the files' content.
+  for (const fs::path& folder : folders) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
   }
 }
 

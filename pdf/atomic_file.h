@@ -2,20 +2,38 @@
 // in the target's folder; Commit flushes it to disk and renames it over the target. Until then
 // an existing target stays as it was, and a file that is not committed is removed on
 // destruction, so a failed save leaves nothing behind. Failures raise EPdfStreamError.
+//
+// Several files that belong together are written each to its own TAtomicFile, closed, and
+// then put in place by CommitAll: all of them or none. The temporary names are hidden
+// (".NAME.tmp-XXXXXXXX"), shortened where needed so they never exceed the folder's limit of
+// 255 bytes a name, and known to RemoveTemporaryFiles, which a signal handler may call.
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "pdf/byte_stream.h"
+#include "pdf/errors.h"
 
 namespace certfill::pdf {
+
+// A file of a set that could not be renamed over its target (CommitAll).
+class EPdfReplaceError : public EPdfStreamError {
+ public:
+  EPdfReplaceError(const std::string& message, std::filesystem::path target)
+      : EPdfStreamError(message), target_(std::move(target)) {}
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  std::filesystem::path target_;
+};
 
 class TAtomicFile : public TByteStream {
  public:
   // Creates the temporary file. Fails for a target that is a folder, a missing or unwritable
-  // folder. The new file gets the permissions of the target it replaces, else the usual ones
-  // of a new file (0666 less the umask).
+  // folder, or a process being interrupted. The new file gets the permissions of the target it
+  // replaces, else the usual ones of a new file (0666 less the umask).
   explicit TAtomicFile(std::filesystem::path target);
   ~TAtomicFile() override;
   TAtomicFile(const TAtomicFile&) = delete;
@@ -25,21 +43,38 @@ class TAtomicFile : public TByteStream {
   int64_t Position() const override { return written_ + static_cast<int64_t>(buffer_.size()); }
   std::string ReadBack(int64_t offset, size_t len) override;
 
-  // Flushes, syncs and closes the temporary file and renames it over the target.
+  // Flushes, syncs and closes the temporary file, which keeps its temporary name.
+  void Close();
+  // Close, then renames the temporary file over the target.
   void Commit();
+  // Closes every file and renames each over its target; when one rename fails, the files
+  // already renamed are put back as they were (earlier targets restored, new ones removed) and
+  // EPdfReplaceError names the file that failed. Signals of interruption wait until it is done.
+  static void CommitAll(std::span<TAtomicFile* const> files);
 
+  const std::filesystem::path& Target() const { return target_; }
   const std::filesystem::path& TempPath() const { return temp_; }
 
  private:
   void Flush();
   void WriteAll(const char* p, size_t len);
+  void Unregister();
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
   int fd_ = -1;
+  int slot_ = -1;  // in the table of temporary files of the process
   std::string buffer_;
   int64_t written_ = 0;
   bool committed_ = false;
 };
+
+// Removes every temporary file of TAtomicFile not yet committed. Async-signal-safe.
+void RemoveTemporaryFiles();
+
+// Makes SIGINT and SIGTERM remove the temporary files being written and end the process with
+// that signal (a shell reports 130 and 143). A signal that comes while CommitAll renames a set
+// takes effect once the set is in place. The earlier handlers are replaced.
+void RemoveTemporaryFilesOnInterrupt();
 
 }  // namespace certfill::pdf

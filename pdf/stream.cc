@@ -1,7 +1,8 @@
 #include "pdf/stream.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <memory>
 #include <new>
 
 #include "pdf/document.h"
@@ -11,35 +12,30 @@
 namespace certfill::pdf {
 
 namespace {
+
 constexpr size_t kMinCompressedSize = 100;  // below this, deflate would not pay off
-}
+// libdeflate's level whose output on our streams (page contents, font programs, images) is no
+// larger than zlib's level 7 was; it is several times faster.
+constexpr int kDeflateLevel = 7;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
 
 std::string CompressFlate(std::string_view data) {
-  z_stream z{};
-  int rc = deflateInit2(&z, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-  if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-  if (rc != Z_OK) throw EPdfCompressionError(rc, "CompressStream");
-  struct End {
-    z_stream* z;
-    ~End() { deflateEnd(z); }
-  } end{&z};
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  size_t done = 0;
-  for (;;) {
-    if (done == out.size()) out.resize(out.size() * 2 + 64);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + done);
-    z.avail_out = static_cast<uInt>(out.size() - done);
-    rc = deflate(&z, Z_FINISH);  // deflateBound makes this a single pass in practice
-    done = out.size() - z.avail_out;
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    // Z_OK and Z_BUF_ERROR only ask for more room; anything else is a real failure.
-    if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && z.avail_out != 0))
-      throw EPdfCompressionError(rc, "CompressStream");
+  // A compressor holds a few hundred kilobytes of tables: one per thread, kept.
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor;
+  if (!compressor) {
+    compressor.reset(libdeflate_alloc_compressor(kDeflateLevel));
+    if (!compressor) throw std::bad_alloc();
   }
-  out.resize(done);
+  std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
+  const size_t size =
+      libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  if (size == 0) throw EPdfCompressionError(-5, "CompressStream");  // the bound was too small
+  out.resize(size);
   return out;
 }
 

@@ -1,7 +1,7 @@
 // TPdfStream: an attribute dictionary (always with "Length") and a byte content
 // that producers append through Writer(). Written as the dictionary, "\nstream\n", the bytes,
 // "\nendstream". With the FlateDecode filter a content of 100 bytes or more is deflated (zlib
-// format, level 7, window 15, memory level 8, default strategy) and "/Filter/FlateDecode" is
+// format, by libdeflate at a level no weaker than zlib's level 7) and "/Filter/FlateDecode" is
 // added after "Length"; a shorter content stays as it is and loses the filter for good.
 // Writing consumes the content.
 #pragma once
@@ -51,8 +51,8 @@ class TPdfStream : public TPdfObject {
   std::unique_ptr<TPdfWrite> FWriter;
 };
 
-// Deflates data in the zlib format with the settings above, in one finishing pass.
-// EPdfCompressionError for a zlib error, std::bad_alloc when zlib runs out of memory.
+// Deflates data in the zlib format with the settings above, in one pass; the same data gives
+// the same bytes on every thread and run. std::bad_alloc when no compressor can be made.
 std::string CompressFlate(std::string_view data);
 
 }  // namespace certfill::pdf

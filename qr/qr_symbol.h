@@ -18,7 +18,7 @@
 
 namespace certfill::qr {
 
-inline constexpr int QUIET_ZONE_SIZE = 4;
+inline constexpr int QUIET_ZONE_SIZE = 4;  // modules of light margin by default
 inline constexpr int MAX_QUIET_ZONE = 100;
 
 class TQRCodeSymbol;
@@ -37,6 +37,7 @@ class TQRCodeSymbol {
   TQRCodeSymbol(const TQRCodeSymbol&) = delete;
   TQRCodeSymbol& operator=(const TQRCodeSymbol&) = delete;
 
+  // The text to encode, UTF-16; any length (too long a text fails at Update).
   const std::u16string& Data() const { return FData; }
   void SetData(const std::u16string& Value);
   // An encoding option of mode.h; unknown values, negative ones included, encode an empty
@@ -46,15 +47,19 @@ class TQRCodeSymbol {
   TErrorCorrectionOrdinal ErrorCorrectionOrdinal() const { return FErrorCorrectionOrdinal; }
   // std::invalid_argument for a value outside ecoL..ecoH (nothing changes).
   void SetErrorCorrectionOrdinal(TErrorCorrectionOrdinal Value);
+  // Modules of light margin on each side, in the range [0, 100].
   int QuietZone() const { return FQuietZone; }
   // Values outside 0..100 are ignored: the property keeps its value, nothing is rebuilt.
   void SetQuietZone(int Value);
 
+  // The text as the encoder's filter left it for the last symbol; empty after a failed Update.
   const std::u16string& FilteredData() const { return FFilteredData; }
-  // The symbol side plus twice the quiet zone (0 before the first symbol).
+  // The symbol side (21-177) plus twice the quiet zone: 0 before the first symbol, else in the
+  // range [21, 377]. Rows and Columns are always equal.
   int Rows() const { return FRows; }
   int Columns() const { return FColumns; }
-  // Row 0, column 0 is the top-left corner of the quiet zone; false outside the symbol.
+  // Row 0, column 0 is the top-left corner of the quiet zone; false in the quiet zone, before the
+  // first symbol and for any coordinate outside [0, Rows()), negative ones included.
   bool IsBlack(int Row, int Column) const;
 
   const TQRSymbolEvent& AfterUpdate() const { return FAfterUpdate; }

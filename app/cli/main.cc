@@ -1,20 +1,28 @@
 // certfill: the certificate filler for terminals and scripts.
 // Exit status: 0 done, 1 bad input or data, 2 bad usage, 3 output could not be written.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/batch.h"
 #include "app/check.h"
 #include "app/pages/calibration.h"
 #include "app/pages/manufacturers.h"
 #include "app/pages/pdf_certificate_document.h"
+#include "app/pages/pupil_choice.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
+#include "pdf/atomic_file.h"
 #include "pdf/font/font_source.h"
 
 namespace certfill {
@@ -92,7 +100,10 @@ void PrintSummary(const AppState& state) {
     std::cout << "  " << pages[i] << ": «" << shift[kRightColumn] << "», «" << shift[kDownColumn]
               << "»\n";
   }
-  std::cout << "Поправки, мм (C17–C26 вправо, D17–D26 вниз):\n";
+  const int last = kFirstCorrectionRow + kCorrections - 1;
+  std::cout << "Поправки, мм (" << CellRange(kFirstCorrectionRow, kRightColumn, last, kRightColumn)
+            << " вправо, " << CellRange(kFirstCorrectionRow, kDownColumn, last, kDownColumn)
+            << " вниз):\n";
   for (int i = 0; i < 2; ++i) {
     std::cout << (i ? "  вниз:  " : "  вправо:");
     for (int k = 0; k < kCorrections; ++k) std::cout << ' ' << state.delta[i][k];
@@ -160,18 +171,21 @@ int Check(const std::string& book, const std::string& maker, bool json) {
   return HasErrors(findings) ? kBadInput : kOk;
 }
 
-int Fill(const std::string& book, const std::string& maker, std::string out) {
+int Fill(const std::string& book, const std::string& maker, std::string out,
+         const std::string& rows) {
   AppState state;
   int row = 0;
   try {
     row = FindManufacturer(maker);
-  } catch (const EUnknownManufacturer& e) {
+    if (!rows.empty()) state.chosen_rows = ParseRowList(rows);
+  } catch (const std::exception& e) {  // an unknown manufacturer, a row list that cannot be read
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
   try {
     ImportWorkbook(state, book);
-  } catch (const EWorkbookError& e) {
+    CheckChosenRows(state.tables, state.chosen_rows);
+  } catch (const std::runtime_error& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadInput;
   }
@@ -203,10 +217,8 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
 
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
-  const auto paths = OutputFiles(out, state.Fname);
-  int written = 0;  // files complete: all their pages drawn
+  const auto paths = OutputFiles(out, OutputName(state));
   SaveProgress progress = [&](int file, int done, int total) {
-    if (done == total) written = file + 1;
     if (terminal)
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
@@ -215,18 +227,62 @@ int Fill(const std::string& book, const std::string& maker, std::string out) {
   } catch (const std::exception& e) {
     if (terminal) std::cerr << "\n";
     std::cerr << "certfill: " << e.what() << "\n";
-    // The page count of the failing file may be complete when its writing failed.
-    if (dynamic_cast<const ESaveError*>(&e)) --written;
-    if (written > 0) {
-      std::cerr << "certfill: записаны только";
-      for (int i = 0; i < written; ++i) std::cerr << (i ? ", " : " ") << paths[i].string();
-      std::cerr << "; остальные файлы не созданы.\n";
+    // A file that cannot be written says so itself; no file of the set was replaced.
+    const bool cannot_write = dynamic_cast<const ESaveError*>(&e) != nullptr;
+    if (!cannot_write) {
+      const std::string note = EarlierSetNote(out, state.Fname);
+      if (!note.empty()) std::cerr << "certfill: " << note << "\n";
     }
-    return dynamic_cast<const ESaveError*>(&e) ? kCannotWrite : kBadInput;
+    return cannot_write ? kCannotWrite : kBadInput;
   }
   if (terminal) std::cerr << "\r\x1b[K";
   for (const auto& file : paths) std::cout << file.string() << "\n";
   return kOk;
+}
+
+// Several workbooks: a line per workbook with its files or its message, in the order given;
+// progress (workbooks done of the total) on a terminal.
+int FillMany(const std::vector<std::string>& books, const std::string& maker,
+             const std::string& out, unsigned jobs) {
+  int row = 0;
+  try {
+    row = FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  const bool terminal = isatty(STDERR_FILENO);
+  std::vector<std::filesystem::path> paths(books.begin(), books.end());
+  std::vector<BatchResult> results;
+  try {
+    pdf::FontSource fonts;
+    results = FillWorkbooks(
+        paths, row, out.empty() ? std::nullopt : std::optional<std::filesystem::path>(out), jobs,
+        fonts, [&](int done, int total) {
+          if (terminal)
+            std::cerr << "\rкниг готово: " << done << " из " << total << "\x1b[K" << std::flush;
+        });
+  } catch (const std::exception& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  if (terminal) std::cerr << "\r\x1b[K";
+  int failed = 0;
+  for (const BatchResult& r : results) {
+    for (const std::string& warning : r.warnings)
+      std::cerr << r.book.string() << ": " << warning << "\n";
+    if (r.error.empty()) {
+      std::cout << r.book.string() << ": записаны";
+      for (const auto& file : r.files) std::cout << " " << file.string();
+      std::cout << "\n";
+    } else {
+      ++failed;
+      std::cout << r.book.string() << ": ошибка: " << r.error << "\n";
+    }
+  }
+  std::cout << "Книг: " << results.size() << ", заполнено: " << results.size() - failed
+            << ", с ошибками: " << failed << "\n";
+  return failed ? kBadInput : kOk;
 }
 
 int Template(const std::string& out, bool example, std::string format) {
@@ -278,6 +334,85 @@ int Calibrate(const std::string& maker, const std::string& book, std::string out
   return kOk;
 }
 
+// Hands written PDF files to the system's print service (CUPS' lp) at actual size: scaling off,
+// never fitted to the page.
+int Print(const std::vector<std::string>& files, const std::string& printer, int copies,
+          const std::string& pages) {
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    char head[5] = {};
+    in.read(head, 5);
+    if (!in || std::string(head, 5) != "%PDF-") {
+      std::cerr << "certfill: «" << file << "» — не файл PDF или его нельзя прочитать\n";
+      return kBadInput;
+    }
+  }
+  std::vector<std::string> args = {"lp", "-n", std::to_string(copies)};
+  if (!printer.empty()) args.insert(args.end(), {"-d", printer});
+  if (!pages.empty()) args.insert(args.end(), {"-P", pages});
+  for (const char* option : {"print-scaling=none", "fit-to-page=false", "scaling=100"})
+    args.insert(args.end(), {"-o", option});
+  args.push_back("--");
+  args.insert(args.end(), files.begin(), files.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv.data(), environ) != 0) {
+    std::cerr << "certfill: не найдена команда lp — нужна служба печати CUPS (пакет cups-client)\n";
+    return kCannotWrite;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "certfill: служба печати не приняла задание"
+              << (printer.empty() ? "" : " для принтера «" + printer + "»") << "\n";
+    return kCannotWrite;
+  }
+  return kOk;
+}
+
+// The help of the command and of every sub-command in Russian: CLI11's own labels, the help
+// flag, the option groups and the kinds of values.
+void SpeakRussian(CLI::App& app) {
+  auto formatter = app.get_formatter();
+  for (const auto& [key, text] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Usage", "Запуск"},
+           {"OPTIONS", "ПАРАМЕТРЫ"},
+           {"SUBCOMMAND", "КОМАНДА"},
+           {"SUBCOMMANDS", "КОМАНДЫ"},
+           {"Positionals", "Аргументы"},
+           {"REQUIRED", "(обязательно)"},
+           {"Needs", "Требует"},
+           {"Excludes", "Исключает"},
+           {"Env", "Переменная окружения"},
+           {"TEXT", "ТЕКСТ"},
+           {"UINT", "N"},
+           {"INT", "N"},
+       })
+    formatter->label(key, text);
+  auto translate = [](CLI::App& command) {
+    command.set_help_flag("-h,--help", "Показать эту справку и выйти");
+    for (CLI::Option* option : command.get_options()) {
+      if (option->get_group() == "Options") option->group("Параметры");
+      const std::string& name = option->get_name(false, true);
+      if (option->get_positional()) option->type_name("");  // named by itself
+      if (name == "--out") option->type_name("ПАПКА");
+      if (name == "--book") option->type_name("КНИГА");
+      if (name == "--maker") option->type_name("N|НАЗВАНИЕ");
+      if (name == "--rows") option->type_name("СТРОКИ");
+      if (name == "--jobs") option->type_name("N");
+      if (name == "--format") option->type_name("ФОРМАТ");
+    }
+  };
+  translate(app);
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->group("Команды");
+    translate(*command);
+  }
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
   app.require_subcommand(1);
@@ -287,17 +422,25 @@ int Run(int argc, char** argv) {
   std::string book;
   bool json = false;
   CLI::App* inspect = app.add_subcommand("inspect", "Показать, что прочитано из книги");
-  inspect->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  inspect->add_option("КНИГА", book, "Книга .xlsx, .ods или .xls")->required();
   inspect->add_flag("--json", json, "Все прочитанные ячейки в JSON");
 
   std::string maker, out_dir;
-  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF");
-  fill->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  std::vector<std::string> books;
+  unsigned jobs = 0;
+  CLI::App* fill = app.add_subcommand("fill", "Заполнить бланки: три файла PDF на книгу");
+  fill->add_option("КНИГА", books, "Книги .xlsx, .ods или .xls")->required();
+  fill->add_option("--jobs", jobs, "Сколько книг заполнять одновременно (по умолчанию — по ядрам)")
+      ->check(CLI::Range(1u, 1024u).description("от 1 до 1024"));
   fill->add_option("--maker", maker, "Изготовитель бланков: номер 1–12 или название")->required();
   fill->add_option("--out", out_dir, "Папка для файлов (по умолчанию — папка книги)");
+  std::string rows;
+  fill->add_option("--rows", rows,
+                   "Только ученики этих строк книги, например 5,7-9; файлы получают имя "
+                   "ИМЯ_строки_5,7-9_… и не заменяют файлы всего класса");
 
   CLI::App* check = app.add_subcommand("check", "Проверить книгу: все ошибки и предупреждения");
-  check->add_option("BOOK", book, "Книга .xlsx, .ods или .xls")->required();
+  check->add_option("КНИГА", book, "Книга .xlsx, .ods или .xls")->required();
   check->add_option("--maker", maker, "Изготовитель бланков (по умолчанию — все двенадцать)");
   check->add_flag("--json", json, "Результат в JSON");
 
@@ -305,7 +448,7 @@ int Run(int argc, char** argv) {
   bool example = false;
   CLI::App* templ = app.add_subcommand("template", "Записать пустую книгу нужного вида");
   std::string format;
-  templ->add_option("OUT", out, "Файл .xlsx или .ods")->required();
+  templ->add_option("ФАЙЛ", out, "Файл .xlsx или .ods")->required();
   templ->add_flag("--example", example, "Заполнить вымышленным классом");
   templ->add_option("--format", format, "Формат: xlsx или ods (по умолчанию — по имени файла)")
       ->check(CLI::IsMember({"xlsx", "ods"}));
@@ -322,6 +465,20 @@ int Run(int argc, char** argv) {
   calibrate->add_option("--out", calibration_out,
                         "Папка для файлов (по умолчанию — папка книги или текущая)");
 
+  std::vector<std::string> print_files;
+  std::string printer, print_pages;
+  int copies = 1;
+  CLI::App* print = app.add_subcommand(
+      "print", "Напечатать записанные файлы PDF в натуральную величину, без масштабирования");
+  print->add_option("ФАЙЛ", print_files, "Файлы PDF")->required();
+  print->add_option("--printer", printer, "Принтер (по умолчанию — принтер системы)")
+      ->type_name("ПРИНТЕР");
+  print->add_option("--copies", copies, "Число копий")->check(CLI::Range(1, 999).description(""));
+  print->add_option("--pages", print_pages, "Страницы, например 1-3,5 (страница — ученик)")
+      ->type_name("СТРАНИЦЫ");
+
+  SpeakRussian(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -330,10 +487,20 @@ int Run(int argc, char** argv) {
   }
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
-  if (app.got_subcommand("fill")) return Fill(book, maker, out_dir);
+  if (app.got_subcommand("fill")) {
+    // Ctrl+C or a SIGTERM leaves no temporary file and the earlier files as they were.
+    pdf::RemoveTemporaryFilesOnInterrupt();
+    if (books.size() > 1 && !rows.empty()) {
+      std::cerr << "certfill: --rows выбирает строки одной книги — укажите одну книгу\n";
+      return kBadUsage;
+    }
+    if (books.size() > 1) return FillMany(books, maker, out_dir, jobs);
+    return Fill(books.front(), maker, out_dir, rows);
+  }
   if (app.got_subcommand("calibrate"))
     return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);
+  if (app.got_subcommand("print")) return Print(print_files, printer, copies, print_pages);
   return Template(out, example, format);
 }
 

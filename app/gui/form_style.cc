@@ -58,10 +58,12 @@ void MakeFixedWindow(QWidget& window, int client_width, int client_height) {
 void CentreOnScreen(QWidget& window) {
   const QScreen* screen = window.screen() ? window.screen() : QApplication::primaryScreen();
   if (!screen) return;
-  QRect area = screen->geometry();
-  QSize outer = window.frameGeometry().size();
-  window.move(area.x() + (area.width() - outer.width()) / 2,
-              area.y() + (area.height() - outer.height()) / 2);
+  // The client rectangle is centred; move() places the frame, which sits around it (its size is
+  // known once the window manager has framed the window, zero before).
+  const QRect area = screen->geometry();
+  const QPoint frame = window.geometry().topLeft() - window.frameGeometry().topLeft();
+  window.move(area.x() + (area.width() - window.width()) / 2 - frame.x(),
+              area.y() + (area.height() - window.height()) / 2 - frame.y());
 }
 
 }  // namespace certfill

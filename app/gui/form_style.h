@@ -25,7 +25,7 @@ void SetTextColor(QWidget& widget, const QColor& colour);
 // A window with a fixed client area, a title bar with only the close button.
 void MakeFixedWindow(QWidget& window, int client_width, int client_height);
 
-// left = (screen width − window width) div 2, the same for top, with the outer size.
+// Centres the client rectangle: its left = (screen width − client width) div 2, the same for top.
 void CentreOnScreen(QWidget& window);
 
 }  // namespace certfill

@@ -66,7 +66,8 @@ void TForm2::FormCreate(Dialogs& dialogs, const std::vector<std::filesystem::pat
     RichEdit1.moveCursor(QTextCursor::Start);  // open at the beginning of the guide
   } catch (const std::exception& e) {
     RichEdit1.clear();
-    dialogs.ShowError(this, QString::fromUtf8(e.what()));
+    // Start-up's errors belong to the program: titled with the main window's caption.
+    dialogs.ShowError(parentWidget() ? parentWidget() : this, QString::fromUtf8(e.what()));
   }
 }
 

@@ -61,6 +61,37 @@ void PaintPreview(QPainter& p) {
   p.drawLine(QPointF(14.5, 14), QPointF(18, 17.5));
 }
 
+// A printer with a sheet coming out.
+void PaintPrinter(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x5a, 0x6b, 0x7d), 1.2));
+  p.setBrush(QColor(0xfd, 0xfb, 0xf2));
+  p.drawRect(QRectF(5.5, 1.5, 9, 6));
+  p.setBrush(QColor(0xb8, 0xc4, 0xd0));
+  p.drawRoundedRect(QRectF(1.5, 7.5, 17, 7), 1.5, 1.5);
+  p.setBrush(QColor(0xfd, 0xfb, 0xf2));
+  p.drawRect(QRectF(5.5, 12.5, 9, 6));
+  p.setPen(QPen(QColor(0x9a, 0xa7, 0xb5), 1));
+  for (double y : {14.5, 16.5}) p.drawLine(QPointF(7, y), QPointF(13, y));
+}
+
+// A list of names with check marks.
+void PaintPupils(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 3; ++i) {
+    const double y = 3.5 + 5.5 * i;
+    p.setPen(QPen(QColor(0x5a, 0x6b, 0x7d), 1));
+    p.setBrush(QColor(0xfd, 0xfb, 0xf2));
+    p.drawRect(QRectF(1.5, y - 2, 4, 4));
+    if (i != 1) {
+      p.setPen(QPen(QColor(0x2e, 0x8b, 0x3a), 1.6, Qt::SolidLine, Qt::RoundCap));
+      p.drawPolyline(QPolygonF({QPointF(2.3, y), QPointF(3.4, y + 1.2), QPointF(5.8, y - 2.4)}));
+    }
+    p.setPen(QPen(QColor(0x5a, 0x6b, 0x7d), 1.4));
+    p.drawLine(QPointF(8, y), QPointF(18, y));
+  }
+}
+
 QIcon Draw(void (*paint)(QPainter&), double units, std::initializer_list<int> sizes) {
   QIcon icon;
   for (int size : sizes) {
@@ -83,6 +114,14 @@ QIcon AppIcon() {
 
 QIcon PreviewIcon() {
   return Draw(PaintPreview, 20, {16, 20, 32, 40});
+}
+
+QIcon PrintIcon() {
+  return Draw(PaintPrinter, 20, {16, 20, 32, 40});
+}
+
+QIcon PupilsIcon() {
+  return Draw(PaintPupils, 20, {16, 20, 32, 40});
 }
 
 }  // namespace certfill

@@ -1,7 +1,8 @@
 // The main window TForm1: three steps in three framed groups — load the pupils'
 // workbook, choose the manufacturer of the blanks, save the filled blanks — with a guidance line,
 // the import's progress bar, a two-panel status bar and the help button. After a completed save a
-// preview button (Button4, right of «П», hidden before) opens the written files.
+// preview button (Button4, right of «П», hidden before) opens the written files, and «Печать»
+// (Button6) prints them at actual size; «Ученики» (Button5) narrows the save to chosen pupils.
 //
 // The window owns the working state (AppState). Its dialogs and its save step are injected so that
 // tests can answer the dialogs and stand in for the save. The workflow state is
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWidget>
@@ -61,12 +63,25 @@ class TForm1 : public QWidget {
   QString BookText() const { return ProgressBar1.format(); }
   QString StatusPanelText(int panel) const;
 
+  // Remembers the last workbook folder, output folder and manufacturer in `settings` and takes
+  // them back now (the manufacturer is applied to the next workbook loaded); without settings
+  // nothing is remembered.
+  void UseSettings(std::unique_ptr<QSettings> settings);
+
+  // Imports `file` as «Открыть» does after its dialog: a dropped file, or one named at start-up.
+  void LoadWorkbook(const std::filesystem::path& file);
+
+  // Prints one of the saved files (0 title, 1 blank page 1, 2 blank page 2) at actual size.
+  void PrintFile(int file);
+
   // The event handlers, and the preview's.
   void Button1Click();              // «Открыть»
   void ComboBox1Change(int index);  // a choice of manufacturer
   void Button2Click();              // «Сохранить»
   void Button3Click();              // «П»
   void Button4Click();              // «Просмотр»
+  void Button5Click();              // «Ученики»: the pupils to write
+  void Button6Click();              // «Печать»: a menu of the saved files
 
   // The controls, named by kind and number; public like a form's fields, for tests and screenshots.
   QGroupBox GroupBox1{this};
@@ -79,10 +94,15 @@ class TForm1 : public QWidget {
   QLabel Label1{this};
   QPushButton Button3{this};
   QToolButton Button4{this};
+  QToolButton Button5{this};  // «Ученики», enabled once a workbook is loaded
+  QToolButton Button6{this};  // «Печать», shown with «Просмотр» after a save
   QStatusBar StatusBar1{this};
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // The constructor's steps, one per group of controls it builds.
@@ -96,6 +116,8 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void FormCreate();
   void SetLabel(const QString& text);
+  void ShowPupilCount();
+  void Remember(const QString& key, const QVariant& value);
 
   // The loaded workbook and its check (main_window_check.cc).
   void BookLoaded(const std::filesystem::path& file);
@@ -119,6 +141,9 @@ class TForm1 : public QWidget {
   std::optional<std::filesystem::path> saved_folder_;
   std::string saved_Fname_;
   std::unique_ptr<PreviewWindow> preview_;
+  std::unique_ptr<QSettings> settings_;
+  int remembered_maker_ = -1;   // applied to the next workbook when nothing is chosen yet
+  bool combo_clicked_ = false;  // the wheel turns the list only after the user clicked it
   std::filesystem::path book_;  // the workbook last imported, empty before one
   QDateTime book_read_;
   std::filesystem::file_time_type book_time_{};

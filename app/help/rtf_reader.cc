@@ -473,7 +473,7 @@ class Reader {
   bool cut_ = false;
   RtfDocument doc_;
   RtfParagraph current_;
-  int codepage_ = 1252;
+  int codepage_ = 1251;  // without \ansicpg: the ANSI code page of a Russian system
   int default_font_ = 0;
   std::optional<int> font_def_;  // the font being described in the font table
   std::map<int, Font> fonts_;

@@ -5,6 +5,7 @@
 #include "app/pages/page_items.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/printable.h"
+#include "app/pages/pupil_choice.h"
 #include "app/pages/qr_payload.h"
 #include "app/workbook/cell_int.h"
 #include "pdf/code_page.h"
@@ -173,7 +174,7 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
   const SheetTable& s3 = t[kSettingsSheet];
   auto setting = [&](Cell c) -> const std::string& { return s3[c.row][c.column]; };
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
-  const std::vector<int> rows = PupilRows(t, kMarksSheet);
+  const std::vector<int> rows = PupilRows(state, kMarksSheet);
   qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
   int done = 0;
   for (int y : rows) {
@@ -239,7 +240,7 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
   const Tables& t = state.tables;
   const SheetTable& s3 = t[kSettingsSheet];
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
-  const std::vector<int> rows = PupilRows(t, kListSheet);
+  const std::vector<int> rows = PupilRows(state, kListSheet);
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
@@ -312,7 +313,7 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
   const Blank2Layout l = ComputeBlank2Layout(state, report);
   const Tables& t = state.tables;
   const bool short_words = l.pw2 < 360 || l.pw4 < 360;
-  const std::vector<int> rows = PupilRows(t, kListSheet);
+  const std::vector<int> rows = PupilRows(state, kListSheet);
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];

@@ -1,7 +1,9 @@
 // What the page generators draw on: a document that adds pages, and the drawing surface of the
-// page added last. Positions and widths are in drawing units (tenths of a millimetre), text is
-// UTF-8, font sizes are in points. The PDF document implements it for the real files; tests
-// record the calls.
+// page added last. Positions and widths are in drawing units (tenths of a millimetre) from the
+// top-left corner of the A4 landscape page (x to the right up to 2970, y down up to 2100);
+// what lies outside the page is cut off, never an error. Text is UTF-8 (a malformed byte counts
+// as U+FFFD), font sizes are in points. The PDF document implements it for the real files;
+// tests record the calls.
 #pragma once
 
 #include <cstdint>
@@ -18,18 +20,26 @@ class TQRCodeSymbol;
 class PageSurface {
  public:
   virtual ~PageSurface() = default;
+  // The font of the texts and measurements that follow: a family name ("Times") and a size in
+  // points (> 0). The PDF document checks at its start that the pages' family has a face.
   virtual void SetFont(const std::string& face, int points) = 0;
+  // The width of `text` in the current font (sum of the advances, >= 0; 0 for "").
   virtual int TextWidth(const std::string& text) = 0;
+  // Ascent plus descent of the current font, whatever the text (> 0).
   virtual int TextHeight(const std::string& text) = 0;
+  // `text` on one line with the top-left corner of its first character cell at (x, y).
   virtual void TextOut(int x, int y, const std::string& text) = 0;
   // Whether the face of the current font has a glyph for `c` (else it prints as an empty box).
   virtual bool CanDraw(char32_t c) {
     (void)c;
     return true;
   }
+  // A line from the current position to (x, y) with the current pen; (x, y) becomes the
+  // current position. MoveTo only moves.
   virtual void MoveTo(int x, int y) = 0;
   virtual void LineTo(int x, int y) = 0;
-  // The current symbol of `symbol` as a picture filling the square `rect`.
+  // The current symbol of `symbol` (with its quiet zone) as a picture filling the square
+  // `rect`; only the square's background for a symbol object that has no symbol yet.
   virtual void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) = 0;
   // The pen of the lines that follow (width in drawing units, colour 0xRRGGBB, solid or
   // dashed) and the colour of the texts that follow. The certificate pages keep the defaults,
@@ -43,7 +53,8 @@ class PageSurface {
 class CertificateDocument {
  public:
   virtual ~CertificateDocument() = default;
-  // Adds a page; the surface stays valid until the next AddPage.
+  // Adds a page and returns its surface; the reference stays valid until the next AddPage or
+  // the end of the document.
   virtual PageSurface& AddPage() = 0;
 };
 

@@ -100,3 +100,11 @@ bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
 }
 
 }  // namespace certfill
+
+namespace certfill {
+
+void PdfCertificateDocument::WriteTo(pdf::TByteStream& out) {
+  lPdf_->SaveToStream(out);
+}
+
+}  // namespace certfill

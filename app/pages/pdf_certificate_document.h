@@ -1,7 +1,7 @@
 // The page generators' document as a real PDF file: A4 landscape, 254 drawing units per inch
 // (a unit is 0.1 mm), author "vevuzidivoz", created now; its catalog asks viewers to print it at
 // actual size. Pages are drawn through the surface of the page added last and recorded;
-// SaveToFile replays them into the file, atomically.
+// SaveToFile replays them into the file, atomically (WriteTo into any byte stream).
 #pragma once
 
 #include <filesystem>
@@ -14,6 +14,7 @@ namespace certfill {
 
 namespace pdf {
 class FontSource;
+class TByteStream;
 class TPdfDocumentGDI;
 }  // namespace pdf
 
@@ -39,6 +40,8 @@ class PdfCertificateDocument : public CertificateDocument {
   PageSurface& AddPage() override;
   // True when the whole file was written; false leaves no file and an earlier one intact.
   bool SaveToFile(const std::filesystem::path& file);
+  // Writes the whole file into `out`; the stream's errors (EPdfStreamError) reach the caller.
+  void WriteTo(pdf::TByteStream& out);
 
  private:
   class Page;

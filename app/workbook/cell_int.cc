@@ -19,13 +19,6 @@ std::optional<int> ParseDecimalInt(std::string_view text) {
   return value;
 }
 
-std::string CellName(int row, int column) {
-  std::string letters;
-  for (int n = column + 1; n > 0; n = (n - 1) / 26)
-    letters.insert(letters.begin(), 'A' + (n - 1) % 26);
-  return letters + std::to_string(row + 1);
-}
-
 int CellInt(const Tables& tables, int sheet, int row, int column) {
   const std::string& text = tables[sheet][row][column];
   if (auto value = ParseDecimalInt(text)) return *value;

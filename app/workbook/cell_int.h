@@ -27,9 +27,6 @@ inline int StrToIntDef(std::string_view text, int fallback) {
   return ParseDecimalInt(text).value_or(fallback);
 }
 
-// "C12" for row index 11, column index 2 (both from 0).
-std::string CellName(int row, int column);
-
 // tables[sheet][row][column] as an integer; sheet, row, column from 0.
 int CellInt(const Tables& tables, int sheet, int row, int column);
 

@@ -81,4 +81,26 @@ inline constexpr int kImportCells = 42 * 49 + 42 * 37 + 26 * 8;
 
 }  // namespace cells
 
+// The letters of a column index from 0, as the spreadsheet shows them: 0 is "A", 47 is "AV",
+// 16383 is "XFD". A negative index gives "".
+inline std::string ColumnName(int column) {
+  std::string letters;
+  for (int n = column + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return letters;
+}
+
+// "C12" for row index 11, column index 2 (both from 0).
+inline std::string CellName(int row, int column) {
+  return ColumnName(column) + std::to_string(row + 1);
+}
+
+// "E–AK" for the columns from `first` to `last`; "A3–A8" for a range of cells.
+inline std::string ColumnRange(int first, int last) {
+  return ColumnName(first) + "–" + ColumnName(last);
+}
+inline std::string CellRange(int row1, int column1, int row2, int column2) {
+  return CellName(row1, column1) + "–" + CellName(row2, column2);
+}
+
 }  // namespace certfill

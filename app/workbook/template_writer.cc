@@ -16,11 +16,17 @@ namespace certfill {
 
 namespace {
 
-// Columns and rows count from 0 here as in libxlsxwriter.
+// Columns and rows count from 0 here as in libxlsxwriter; the labels name them as the
+// spreadsheet shows them.
 using namespace cells;
 constexpr int kColB = kSurname, kColC = kName, kColD = kPatronymic, kColE = kBirthDate,
               kColF = kFirstMark, kColAV = kNumber, kColAW = kDuplicate;
 constexpr int kSheet2FirstSubject = kFirstListed;
+
+// " (C3)" after a label: where the value goes.
+std::string At(Cell cell) {
+  return " (" + CellName(cell.row, cell.column) + ")";
+}
 
 const std::vector<std::string> kSubjects = {"Русский язык",
                                             "Литература",
@@ -162,27 +168,35 @@ void Pupils(BookOut& book, int example) {
   ws.Columns(kColF, kColAV - 1, 14);
   ws.Columns(kColAV, kColAW, 22);
   ws.RowHeight(0, 60);
-  ws.RowHeight(1, 75);
-  ws.Freeze(2, 2);
+  ws.RowHeight(kHeadingRow, 75);
+  ws.Freeze(kFirstPupilRow, kSurname + 1);
 
-  ws.Text(0, 0, "Строка 1 не печатается. Ученики — со строки 3 по 42", Look::kLabel);
-  ws.Text(0, kColB, "Фамилия (B; непустая ячейка = ученик)", Look::kLabel);
-  ws.Text(0, kColC, "Имя (C)", Look::kLabel);
-  ws.Text(0, kColD, "Отчество (D)", Look::kLabel);
-  ws.Text(0, kColE, "Дата рождения (E), ДД.ММ.ГГГГ", Look::kLabel);
-  ws.Text(0, kColF,
-          "Отметки (F–AU): 5, 4, 3 или текст, например «зачтено»; пусто — предмет не печатается",
+  ws.Text(0, 0,
+          "Строка 1 не печатается. Ученики — со строки " + std::to_string(kFirstPupilRow + 1) +
+              " по " + std::to_string(kLastPupilRow + 1),
           Look::kLabel);
-  ws.Text(0, kColAV, "Номер (AV): вверху страницы 1 бланка и в QR-коде", Look::kLabel);
-  ws.Text(0, kColAW, "Дубликат (AW): «Да» — печатать ДУБЛИКАТ", Look::kLabel);
-  ws.Text(1, 0, "Названия предметов (страница 2 бланка) →", Look::kLabel);
-  for (int r = 2; r < 42; ++r) ws.Text(r, 0, std::to_string(r - 1), Look::kLabel);
+  ws.Text(0, kColB, "Фамилия (" + ColumnName(kColB) + "; непустая ячейка = ученик)", Look::kLabel);
+  ws.Text(0, kColC, "Имя (" + ColumnName(kColC) + ")", Look::kLabel);
+  ws.Text(0, kColD, "Отчество (" + ColumnName(kColD) + ")", Look::kLabel);
+  ws.Text(0, kColE, "Дата рождения (" + ColumnName(kColE) + "), ДД.ММ.ГГГГ", Look::kLabel);
+  ws.Text(0, kColF,
+          "Отметки (" + ColumnRange(kFirstMark, kLastMark) +
+              "): 5, 4, 3 или текст, например «зачтено»; пусто — предмет не печатается",
+          Look::kLabel);
+  ws.Text(0, kColAV, "Номер (" + ColumnName(kColAV) + "): вверху страницы 1 бланка и в QR-коде",
+          Look::kLabel);
+  ws.Text(0, kColAW, "Дубликат (" + ColumnName(kColAW) + "): «Да» — печатать ДУБЛИКАТ",
+          Look::kLabel);
+  ws.Text(kHeadingRow, 0, "Названия предметов (страница 2 бланка) →", Look::kLabel);
+  for (int r = kFirstPupilRow; r <= kLastPupilRow; ++r)
+    ws.Text(r, 0, std::to_string(r - kFirstPupilRow + 1), Look::kLabel);
   if (!example) return;
 
-  for (size_t s = 0; s < kSubjects.size(); ++s) ws.Text(1, kColF + s, kSubjects[s], Look::kHeading);
+  for (size_t s = 0; s < kSubjects.size(); ++s)
+    ws.Text(kHeadingRow, kColF + s, kSubjects[s], Look::kHeading);
   for (int p = 0; p < example; ++p) {
     const Pupil& pupil = kPupils[p % kPupils.size()];
-    int row = 2 + p;
+    int row = kFirstPupilRow + p;
     ws.Text(row, kColB, pupil.surname);
     ws.Text(row, kColC, pupil.name);
     if (*pupil.patronymic) ws.Text(row, kColD, pupil.patronymic);
@@ -207,26 +221,30 @@ void Subjects(BookOut& book, int example) {
   ws.Columns(0, 0, 10);
   ws.Columns(kColB, kColB, 24);
   ws.Columns(kColC, kColD, 4);
-  ws.Columns(kSheet2FirstSubject, 36, 14);
+  ws.Columns(kSheet2FirstSubject, kLastListed, 14);
   ws.RowHeight(0, 60);
-  ws.RowHeight(1, 75);
-  ws.Freeze(2, 2);
+  ws.RowHeight(kHeadingRow, 75);
+  ws.Freeze(kFirstPupilRow, kSurname + 1);
 
   ws.Text(0, 0, "Строка 1 не печатается. Ученики — в тех же строках, что на листе 1", Look::kLabel);
-  ws.Text(0, kColB, "Фамилия (B) для страницы 1 бланка; непустая = бланк печатается", Look::kLabel);
-  ws.Text(0, kSheet2FirstSubject,
-          "Предметы (E–AK): любое значение в ячейке ученика вносит предмет в список страницы 1",
+  ws.Text(0, kColB,
+          "Фамилия (" + ColumnName(kColB) + ") для страницы 1 бланка; непустая = бланк печатается",
           Look::kLabel);
-  ws.Text(1, 0, "Названия предметов (страница 1 бланка) →", Look::kLabel);
-  for (int r = 2; r < 42; ++r) ws.Text(r, 0, std::to_string(r - 1), Look::kLabel);
+  ws.Text(0, kSheet2FirstSubject,
+          "Предметы (" + ColumnRange(kFirstListed, kLastListed) +
+              "): любое значение в ячейке ученика вносит предмет в список страницы 1",
+          Look::kLabel);
+  ws.Text(kHeadingRow, 0, "Названия предметов (страница 1 бланка) →", Look::kLabel);
+  for (int r = kFirstPupilRow; r <= kLastPupilRow; ++r)
+    ws.Text(r, 0, std::to_string(r - kFirstPupilRow + 1), Look::kLabel);
   if (!example) return;
 
   const std::vector<std::string> electives = {"Финансовая грамотность", "Практикум по математике",
                                               "Русское правописание", "Черчение"};
   for (size_t s = 0; s < electives.size(); ++s)
-    ws.Text(1, kSheet2FirstSubject + s, electives[s], Look::kHeading);
+    ws.Text(kHeadingRow, kSheet2FirstSubject + s, electives[s], Look::kHeading);
   for (int p = 0; p < example; ++p) {
-    int row = 2 + p;
+    int row = kFirstPupilRow + p;
     ws.Text(row, kColB, kPupils[p % kPupils.size()].surname);
     for (size_t s = 0; s < electives.size(); ++s) {
       if ((p + s) % 3 != 0) ws.Text(row, kSheet2FirstSubject + s, "+");
@@ -238,36 +256,56 @@ void Common(BookOut& book, int example) {
   SheetOut& ws = book.Sheet("Общие данные");
   ws.Columns(0, 0, 34);
   ws.Columns(kColB, kColB, 34);
-  ws.Columns(kColC, kColE, 12);
-  ws.Columns(kColF, 7, 22);
-  ws.RowHeight(1, 60);
+  ws.Columns(kIssueDay.column, kIssueYear.column, 12);
+  ws.Columns(kSignerColumn, kQrText.column, 22);
+  // The labels stand in the row above the cells they name.
+  const int labels = kIssueDay.row - 1;
+  ws.RowHeight(labels, 60);
 
   ws.Text(0, 0, "Общие данные всех бланков. Сдвиги и поправки — в целых миллиметрах", Look::kLabel);
-  ws.Text(1, 0, "Текст титульного листа, 6 строк (A3–A8)", Look::kLabel);
-  ws.Text(1, kColC, "День выдачи (C3)", Look::kLabel);
-  ws.Text(1, kColD, "Месяц словом: «июня» (D3)", Look::kLabel);
-  ws.Text(1, kColE, "Год, две цифры (E3)", Look::kLabel);
-  ws.Text(1, kColF, "Три строки справа (F3–F5); непустая F4 печатает «/»", Look::kLabel);
-  ws.Text(1, 6, "Текст в узком поле титула (G3)", Look::kLabel);
-  ws.Text(1, 7, "Текст для QR-кода (H3)", Look::kLabel);
-  for (int r = 2; r < 8; ++r)
-    ws.Text(r, kColB, "← строка " + std::to_string(r - 1) + " титула", Look::kLabel);
+  ws.Text(labels, kIssuerColumn,
+          "Текст титульного листа, 6 строк (" +
+              CellRange(kIssuerFirstRow, kIssuerColumn, kIssuerLastRow, kIssuerColumn) + ")",
+          Look::kLabel);
+  ws.Text(labels, kIssueDay.column, "День выдачи" + At(kIssueDay), Look::kLabel);
+  ws.Text(labels, kIssueMonth.column, "Месяц словом: «июня»" + At(kIssueMonth), Look::kLabel);
+  ws.Text(labels, kIssueYear.column, "Год, две цифры" + At(kIssueYear), Look::kLabel);
+  ws.Text(labels, kSignerColumn,
+          "Три строки справа (" +
+              CellRange(kSignerFirstRow, kSignerColumn, kSignerLastRow, kSignerColumn) +
+              "); непустая " + CellName(kSignerSlash.row, kSignerSlash.column) + " печатает «/»",
+          Look::kLabel);
+  ws.Text(labels, kNarrowText.column, "Текст в узком поле титула" + At(kNarrowText), Look::kLabel);
+  ws.Text(labels, kQrText.column, "Текст для QR-кода" + At(kQrText), Look::kLabel);
+  for (int r = kIssuerFirstRow; r <= kIssuerLastRow; ++r)
+    ws.Text(r, kColB, "← строка " + std::to_string(r - kIssuerFirstRow + 1) + " титула",
+            Look::kLabel);
 
-  ws.Text(10, 0, "Сдвиг всей страницы", Look::kLabel);
-  ws.Text(10, kColB, "C — вправо, D — вниз (мм; минус — влево, вверх)", Look::kLabel);
+  const std::string right = ColumnName(kRightColumn), down = ColumnName(kDownColumn);
+  ws.Text(kShiftRows[0] - 1, 0, "Сдвиг всей страницы", Look::kLabel);
+  ws.Text(kShiftRows[0] - 1, kColB,
+          right + " — вправо, " + down + " — вниз (мм; минус — влево, вверх)", Look::kLabel);
   const char* pages[] = {"Титульный лист", "Страница 1 бланка", "Страница 2 бланка"};
   for (int i = 0; i < 3; ++i) {
     ws.Text(kShiftRows[i], kColB, pages[i], Look::kLabel);
     ws.Number(kShiftRows[i], kRightColumn, 0);
     ws.Number(kShiftRows[i], kDownColumn, 0);
   }
-  ws.Text(15, 0, "Поправки отдельных надписей", Look::kLabel);
-  ws.Text(15, kColB, "C — вправо, D — вниз (мм)", Look::kLabel);
-  const char* items[] = {"Титул: фамилия",     "Титул: имя и отчество",  "Титул: текст G3",
-                         "Титул: дата выдачи", "Титул: QR-код",          "Стр. 1: номер (AV)",
-                         "Стр. 1: фамилия",    "Стр. 1: имя и отчество", "Стр. 1: дата рождения",
-                         "Стр. 1: дата выдачи"};
-  for (int k = 0; k < 10; ++k) {
+  ws.Text(kFirstCorrectionRow - 1, 0, "Поправки отдельных надписей", Look::kLabel);
+  ws.Text(kFirstCorrectionRow - 1, kColB, right + " — вправо, " + down + " — вниз (мм)",
+          Look::kLabel);
+  const std::string items[kCorrections] = {
+      "Титул: фамилия",
+      "Титул: имя и отчество",
+      "Титул: текст " + CellName(kNarrowText.row, kNarrowText.column),
+      "Титул: дата выдачи",
+      "Титул: QR-код",
+      "Стр. 1: номер (" + ColumnName(kNumber) + ")",
+      "Стр. 1: фамилия",
+      "Стр. 1: имя и отчество",
+      "Стр. 1: дата рождения",
+      "Стр. 1: дата выдачи"};
+  for (int k = 0; k < kCorrections; ++k) {
     ws.Text(kFirstCorrectionRow + k, kColB, items[k], Look::kLabel);
     ws.Number(kFirstCorrectionRow + k, kRightColumn, 0);
     ws.Number(kFirstCorrectionRow + k, kDownColumn, 0);

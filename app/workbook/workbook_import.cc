@@ -1,5 +1,6 @@
 #include "app/workbook/workbook_import.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/workbook/cell_int.h"
@@ -17,27 +18,43 @@ std::string WorkbookBaseName(const std::filesystem::path& file) {
 
 namespace {
 
-// Reads the read rectangles of the file, whatever its format, into `tables`.
-void ReadTables(const std::filesystem::path& file, Tables& tables) {
+// Reads the read rectangles of the file, whatever its format, into `book.tables`; the rows just
+// below the pupils' sheets' rectangles only into `book.unread`.
+void ReadTables(const std::filesystem::path& file, Workbook& book) {
+  cells::Rect rects[kSheets];
+  std::copy(std::begin(cells::kReadRects), std::end(cells::kReadRects), rects);
+  for (int s : {cells::kMarksSheet, cells::kListSheet}) rects[s].rows = kTableRows;
   const SheetCellVisitor cell = [&](int sheet, int row, int column, std::string text) {
-    tables[sheet][row][column] = std::move(text);
+    if (row < cells::kReadRects[sheet].rows) {
+      book.tables[sheet][row][column] = std::move(text);
+      return;
+    }
+    for (CellRef& seen : book.unread) {
+      if (seen.sheet == sheet && seen.row == row) {
+        seen.column = std::min(seen.column, column);
+        return;
+      }
+    }
+    book.unread.push_back({sheet, row, column});
   };
   switch (DetectWorkbookFormat(file)) {
     case WorkbookFormat::kXlsx: {
-      XlsxBook book(file);
+      XlsxBook xlsx(file);
       for (int s = 0; s < kSheets; ++s) {
-        const cells::Rect rect = cells::kReadRects[s];
-        book.ReadSheet(s, rect.rows, rect.columns, [&](int row, int column, std::string text) {
-          cell(s, row, column, std::move(text));
-        });
+        xlsx.ReadSheet(
+            s, rects[s].rows, rects[s].columns,
+            [&](int row, int column, std::string text) { cell(s, row, column, std::move(text)); },
+            [&](int row, int column) {
+              if (row < cells::kReadRects[s].rows) book.uncalculated.push_back({s, row, column});
+            });
       }
       break;
     }
     case WorkbookFormat::kOds:
-      ReadOdsWorkbook(file, cells::kReadRects, cell);
+      ReadOdsWorkbook(file, rects, cell);
       break;
     case WorkbookFormat::kXls:
-      ReadXlsWorkbook(file, cells::kReadRects, cell);
+      ReadXlsWorkbook(file, rects, cell);
       break;
   }
 }
@@ -47,8 +64,9 @@ void ReadTables(const std::filesystem::path& file, Tables& tables) {
 void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
                     const ImportProgress& progress) {
   // A fresh table: cells the workbook leaves empty must not keep an earlier workbook's text.
-  auto tables = std::make_unique<Tables>();
-  ReadTables(XLSFile, *tables);
+  auto read = std::make_unique<Workbook>();
+  ReadTables(XLSFile, *read);
+  Tables* tables = &read->tables;
   int attcount = 0;
   int done = 0;
   for (int s = 0; s < kSheets; ++s) {
@@ -73,6 +91,8 @@ void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
   }
 
   state.tables = std::move(*tables);
+  state.unread = std::move(read->unread);
+  state.uncalculated = std::move(read->uncalculated);
   state.attcount = attcount;
   state.delta = delta;
   state.Fname = WorkbookBaseName(XLSFile);

@@ -10,11 +10,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/workbook/cells.h"
 #include "app/workbook/xlsx_reader.h"
 
 namespace certfill {
+
+struct CellRef {
+  int sheet, row, column;  // from 0
+  bool operator==(const CellRef&) const = default;
+};
 
 // What one import yields.
 struct Workbook {
@@ -22,6 +28,12 @@ struct Workbook {
   int attcount = 0;   // pupils on sheet 1 (rows 3-42 with a surname)
   Delta delta{};      // corrections from sheet 3, C17:D26
   std::string Fname;  // workbook file name without folder and extension
+  // What the pages never see, for the check to tell: the first non-empty cell of each row
+  // 43-50 of the pupils' sheets (a pupil past the last row read), and the cells read as empty
+  // because their formula's result is not stored (.xlsx written by a program that does not
+  // calculate).
+  std::vector<CellRef> unread;
+  std::vector<CellRef> uncalculated;
 };
 
 using cells::kImportCells;

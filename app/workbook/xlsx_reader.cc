@@ -457,6 +457,7 @@ struct XlsxBook::Impl {
     size_t style = 0;         // s=
     std::string value;        // text of the first <v>
     std::string inline_text;  // of <is>
+    bool formula = false;     // has an <f>
   };
 
   std::string CellText(const CellXml& c, int sheet, int row, int column) const {
@@ -586,7 +587,8 @@ int XlsxBook::SheetCount() const {
   return static_cast<int>(impl_->sheet_parts.size());
 }
 
-void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor& cell) const {
+void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor& cell,
+                         const FormulaVisitor& uncalculated) const {
   const Impl& b = *impl_;
   if (position < 0 || position >= SheetCount()) {
     std::string which =
@@ -601,6 +603,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     const Impl& book;
     const int position, rows, columns;
     const CellVisitor& cell;
+    const FormulaVisitor& uncalculated;
     bool is_worksheet = false;
     bool seen_data = false, in_data = false;
     int row = -1, column = -1;
@@ -613,8 +616,8 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     Impl::CellXml c;
     StringItem inline_item;
 
-    Handler(const Impl& b, int p, int r, int cols, const CellVisitor& v)
-        : book(b), position(p), rows(r), columns(cols), cell(v) {}
+    Handler(const Impl& b, int p, int r, int cols, const CellVisitor& v, const FormulaVisitor& f)
+        : book(b), position(p), rows(r), columns(cols), cell(v), uncalculated(f) {}
 
     [[noreturn]] void BadRef(std::string_view ref) const {
       book.Fail("лист " + std::to_string(position + 1) + ": неверная ссылка на ячейку " +
@@ -658,6 +661,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
         c.style = AttributeNumber<size_t>(Attribute(attrs, "s"), 0);
         c.value.clear();
         c.inline_text.clear();
+        c.formula = false;
         seen_value = false;
         inline_state = 0;
         value_depth = 0;
@@ -665,6 +669,8 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
         if (name == "v" && !seen_value) {
           seen_value = true;
           value_depth = depth;
+        } else if (name == "f") {
+          c.formula = true;
         } else if (name == "is" && inline_state == 0) {
           inline_state = 1;
           inline_item.Reset(depth);
@@ -687,7 +693,10 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
           book.Fail("лист " + std::to_string(position + 1) + ", ячейка " +
                     CellName(cell_row, column) +
                     ": в ячейках листа больше 64 МиБ текста — файл отклонён");
-        if (!text.empty()) cell(cell_row, column, std::move(text));
+        if (!text.empty())
+          cell(cell_row, column, std::move(text));
+        else if (c.formula && c.value.empty() && uncalculated)
+          uncalculated(cell_row, column);
       } else if (depth == 5) {
         if (depth == value_depth) value_depth = 0;
         if (inline_state == 1) {
@@ -708,7 +717,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     }
 
     size_t text_bytes = 0;
-  } handler(b, position, rows, columns, cell);
+  } handler(b, position, rows, columns, cell, uncalculated);
   b.ParsePart(part, handler);
   if (!handler.is_worksheet)
     b.Fail("лист " + std::to_string(position + 1) + " не является таблицей");

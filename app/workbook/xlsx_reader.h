@@ -34,7 +34,12 @@ class XlsxBook {
   // Calls `cell(row, column, text)` (both from 0) for every non-empty cell of sheet `position`
   // (from 0) that lies in the first `rows` rows and `columns` columns. Cells outside are skipped.
   using CellVisitor = std::function<void(int row, int column, std::string text)>;
-  void ReadSheet(int position, int rows, int columns, const CellVisitor& cell) const;
+  // `uncalculated`, when given, is called for each cell of the rectangle with a formula whose
+  // result the file does not store (a program that writes formulas without calculating them):
+  // such a cell reads as empty.
+  using FormulaVisitor = std::function<void(int row, int column)>;
+  void ReadSheet(int position, int rows, int columns, const CellVisitor& cell,
+                 const FormulaVisitor& uncalculated = {}) const;
 
  private:
   struct Impl;

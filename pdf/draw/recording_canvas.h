@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/image/bitmap.h"
 #include "pdf/draw/geometry.h"
+#include "pdf/draw/recording.h"
 #include "pdf/font/log_font.h"
 #include "pdf/font/measuring_device.h"
-#include "pdf/draw/recording.h"
+#include "pdf/image/bitmap.h"
 
 namespace certfill::pdf {
 

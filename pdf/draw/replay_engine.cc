@@ -1,6 +1,6 @@
 #include "pdf/draw/replay_engine.h"
 
-#include <type_traits>
+#include <variant>
 
 #include "pdf/errors.h"
 
@@ -38,78 +38,80 @@ TPdfEnumObject* TPdfEnum::Object(uint32_t handle) {
 }
 
 bool TPdfEnum::EnumEMFFunc(const TEmrRecord& R) {
-  TPdfEnumState& s = State();
-  std::visit(
-      [&](const auto& r) {
-        using T = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<T, TEmrHeader>) {
-          obj.assign(r.nHandles, TPdfEnumObject{});
-          s.WinOrg = {};
-          s.ViewOrg = {};
-          // The modes of a fresh enumeration device: text mapping, alternate fill,
-          // black-on-white stretching.
-          s.MappingMode = 1;
-          s.PolyFillMode = 1;
-          s.StretchBltMode = 1;
-          s.ArcDirection = 1;
-          fInitTransformMatrix = TXForm{};
-          ScaleMatrix(&fInitTransformMatrix, MWT_SET);
-          InitMetaRgn(r.rclBounds);
-        } else if constexpr (std::is_same_v<T, TEmrSetBkMode>) {
-          s.font.BkMode = static_cast<int32_t>(r.iMode);
-        } else if constexpr (std::is_same_v<T, TEmrSetTextAlign>) {
-          s.font.align = static_cast<int32_t>(r.iMode);
-        } else if constexpr (std::is_same_v<T, TEmrSetTextColor>) {
-          s.font.color = ColorOf(r.crColor);
-        } else if constexpr (std::is_same_v<T, TEmrSetBkColor>) {
-          s.font.BkColor = ColorOf(r.crColor);
-        } else if constexpr (std::is_same_v<T, TEmrMoveToEx>) {
-          MoveToEx(r.ptl);
-        } else if constexpr (std::is_same_v<T, TEmrLineTo>) {
-          LineTo(r.ptl);
-        } else if constexpr (std::is_same_v<T, TEmrSaveDC>) {
-          SaveDC();
-        } else if constexpr (std::is_same_v<T, TEmrRestoreDC>) {
-          RestoreDC();
-        } else if constexpr (std::is_same_v<T, TEmrSelectObject>) {
-          SelectObjectFromIndex(r.ihObject);
-        } else if constexpr (std::is_same_v<T, TEmrCreatePen>) {
-          if (TPdfEnumObject* o = Object(r.ihPen)) {
-            o->kind = TPdfEnumObject::kPen;
-            o->PenColor = static_cast<int32_t>(r.lopnColor);
-            o->PenStyle = r.lopnStyle;
-            o->PenWidth = static_cast<float>(r.lopnWidth.X);
-          }
-        } else if constexpr (std::is_same_v<T, TEmrCreateBrushIndirect>) {
-          if (TPdfEnumObject* o = Object(r.ihBrush)) {
-            o->kind = TPdfEnumObject::kBrush;
-            o->BrushColor = static_cast<int32_t>(r.lbColor);
-            o->BrushNull = r.lbStyle == BS_NULL;
-            o->BrushStyle = r.lbStyle;
-          }
-        } else if constexpr (std::is_same_v<T, TEmrExtCreateFontIndirectW>) {
-          CreateFont(r);
-        } else if constexpr (std::is_same_v<T, TEmrDeleteObject>) {
-          if (TPdfEnumObject* o = Object(r.ihObject)) o->kind = TPdfEnumObject::kFree;
-        } else if constexpr (std::is_same_v<T, TEmrBitBlt>) {
-          if (r.dwRop == PATCOPY)
-            FillRectangle({r.xDest, r.yDest, r.xDest + r.cxDest, r.yDest + r.cyDest}, true);
-        } else if constexpr (std::is_same_v<T, TEmrExtTextOutW>) {
-          TextOut(r);
-        } else if constexpr (std::is_same_v<T, TEmrSetStretchBltMode>) {
-          s.StretchBltMode = static_cast<int32_t>(r.iMode);
-        } else if constexpr (std::is_same_v<T, TEmrStretchBlt>) {
-          if (r.HasSource()) {
-            DrawBitmap(r.xSrc, r.ySrc, r.cxSrc, r.cySrc, r.xDest, r.yDest, r.cxDest, r.cyDest,
-                       r.iUsageSrc, r.bmiSrc, r.bitsSrc, r.rclBounds, &r.xformSrc, r.dwRop, -1);
-          } else if (r.dwRop == PATCOPY) {
-            FillRectangle({r.xDest, r.yDest, r.xDest + r.cxDest, r.yDest + r.cyDest}, true);
-          }
-        }
-        // The end record and the raster mode change nothing here.
-      },
-      R);
+  std::visit([this](const auto& r) { Replay(r); }, R);
   return true;
+}
+
+void TPdfEnum::Replay(const TEmrHeader& r) {
+  TPdfEnumState& s = State();
+  obj.assign(r.nHandles, TPdfEnumObject{});
+  s.WinOrg = {};
+  s.ViewOrg = {};
+  // The modes of a fresh enumeration device: text mapping, alternate fill, black-on-white
+  // stretching.
+  s.MappingMode = 1;
+  s.PolyFillMode = 1;
+  s.StretchBltMode = 1;
+  s.ArcDirection = 1;
+  fInitTransformMatrix = TXForm{};
+  ScaleMatrix(&fInitTransformMatrix, MWT_SET);
+  InitMetaRgn(r.rclBounds);
+}
+
+void TPdfEnum::Replay(const TEmrSetBkMode& r) {
+  State().font.BkMode = static_cast<int32_t>(r.iMode);
+}
+
+void TPdfEnum::Replay(const TEmrSetTextAlign& r) {
+  State().font.align = static_cast<int32_t>(r.iMode);
+}
+
+void TPdfEnum::Replay(const TEmrSetTextColor& r) {
+  State().font.color = ColorOf(r.crColor);
+}
+
+void TPdfEnum::Replay(const TEmrSetBkColor& r) {
+  State().font.BkColor = ColorOf(r.crColor);
+}
+
+void TPdfEnum::Replay(const TEmrSetStretchBltMode& r) {
+  State().StretchBltMode = static_cast<int32_t>(r.iMode);
+}
+
+void TPdfEnum::Replay(const TEmrCreatePen& r) {
+  if (TPdfEnumObject* o = Object(r.ihPen)) {
+    o->kind = TPdfEnumObject::kPen;
+    o->PenColor = static_cast<int32_t>(r.lopnColor);
+    o->PenStyle = r.lopnStyle;
+    o->PenWidth = static_cast<float>(r.lopnWidth.X);
+  }
+}
+
+void TPdfEnum::Replay(const TEmrCreateBrushIndirect& r) {
+  if (TPdfEnumObject* o = Object(r.ihBrush)) {
+    o->kind = TPdfEnumObject::kBrush;
+    o->BrushColor = static_cast<int32_t>(r.lbColor);
+    o->BrushNull = r.lbStyle == BS_NULL;
+    o->BrushStyle = r.lbStyle;
+  }
+}
+
+void TPdfEnum::Replay(const TEmrDeleteObject& r) {
+  if (TPdfEnumObject* o = Object(r.ihObject)) o->kind = TPdfEnumObject::kFree;
+}
+
+void TPdfEnum::Replay(const TEmrBitBlt& r) {
+  if (r.dwRop == PATCOPY)
+    FillRectangle({r.xDest, r.yDest, r.xDest + r.cxDest, r.yDest + r.cyDest}, true);
+}
+
+void TPdfEnum::Replay(const TEmrStretchBlt& r) {
+  if (r.HasSource()) {
+    DrawBitmap(r.xSrc, r.ySrc, r.cxSrc, r.cySrc, r.xDest, r.yDest, r.cxDest, r.cyDest, r.iUsageSrc,
+               r.bmiSrc, r.bitsSrc, r.rclBounds, &r.xformSrc, r.dwRop, -1);
+  } else if (r.dwRop == PATCOPY) {
+    FillRectangle({r.xDest, r.yDest, r.xDest + r.cxDest, r.yDest + r.cyDest}, true);
+  }
 }
 
 void TPdfEnum::SaveDC() {

@@ -18,8 +18,8 @@
 
 #include "pdf/draw/canvas_gdi.h"
 #include "pdf/draw/geometry.h"
-#include "pdf/font/log_font.h"
 #include "pdf/draw/recording.h"
+#include "pdf/font/log_font.h"
 
 namespace certfill::pdf {
 
@@ -138,6 +138,28 @@ class TPdfEnum {
   std::array<TPdfEnumState, kMaxStates> DC;
 
  private:
+  // One overload per record kind; EnumEMFFunc picks the one of the record's type.
+  void Replay(const TEmrHeader& r);
+  void Replay(const TEmrEof&) {}      // the end changes nothing
+  void Replay(const TEmrSetRop2&) {}  // only copying is drawn (see DrawBitmap)
+  void Replay(const TEmrSetBkMode& r);
+  void Replay(const TEmrSetTextAlign& r);
+  void Replay(const TEmrSetTextColor& r);
+  void Replay(const TEmrSetBkColor& r);
+  void Replay(const TEmrSetStretchBltMode& r);
+  void Replay(const TEmrMoveToEx& r) { MoveToEx(r.ptl); }
+  void Replay(const TEmrLineTo& r) { LineTo(r.ptl); }
+  void Replay(const TEmrSaveDC&) { SaveDC(); }
+  void Replay(const TEmrRestoreDC&) { RestoreDC(); }
+  void Replay(const TEmrSelectObject& r) { SelectObjectFromIndex(r.ihObject); }
+  void Replay(const TEmrCreatePen& r);
+  void Replay(const TEmrCreateBrushIndirect& r);
+  void Replay(const TEmrExtCreateFontIndirectW& r) { CreateFont(r); }
+  void Replay(const TEmrDeleteObject& r);
+  void Replay(const TEmrBitBlt& r);  // a brush fill without source
+  void Replay(const TEmrExtTextOutW& r) { TextOut(r); }
+  void Replay(const TEmrStretchBlt& r);
+
   // A pending line is stroked before the pen changes (changes: the new pen differs).
   void SettlePendingLine(bool penChanges);
   TPdfEnumObject* Object(uint32_t handle);

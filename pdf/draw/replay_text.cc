@@ -32,207 +32,267 @@ int Int16At(std::string_view t, size_t at) {
   return static_cast<int16_t>((static_cast<uint8_t>(t[at]) << 8) | static_cast<uint8_t>(t[at + 1]));
 }
 
-}  // namespace
+// The replay of one text record, step by step. Each step may write operators, so they run in
+// this order: font, fitting (word spacing or horizontal scale), clip and background, the text
+// object, underline and strike-out, and the restore of what the fitting and the clip changed.
+class TextReplay {
+ public:
+  TextReplay(TPdfEnum& engine, const TEmrExtTextOutW& R, std::u16string_view text)
+      : engine_(engine),
+        c_(engine.Canvas()),
+        R_(R),
+        text_(text),
+        W_(c_.Contents()->Writer()),
+        s_(engine.State()),
+        lf_(s_.font.LogFont),
+        spec_(s_.font.spec),
+        H_(std::fabs(c_.FWorldFactorX * c_.FFactorX * c_.FDevScaleX)),
+        V_(std::fabs(c_.FWorldFactorY * c_.FFactorY * c_.FDevScaleY)),
+        lfHeight_(std::abs(lf_.lfHeight)) {}
 
-void TPdfEnum::TextOut(const TEmrExtTextOutW& R) {
-  TPdfCanvasGDI& c = fCanvas;
-  // The text ends at its first zero unit, as a C string would.
-  std::u16string_view text(R.text);
-  text = text.substr(0, text.find(u'\0'));
-  if (text.empty() || !c.Contents()) return;
-  TPdfWrite& W = c.Contents()->Writer();
-  const TPdfEnumState& s = State();
-  const TLogFont& lf = s.font.LogFont;
-  const TFontSpec& spec = s.font.spec;
-  const float H = std::fabs(c.FWorldFactorX * c.FFactorX * c.FDevScaleX);
-  const float V = std::fabs(c.FWorldFactorY * c.FFactorY * c.FDevScaleY);
+  void Run() {
+    if (!SelectFont()) return;  // no face at all: nothing can be written
+    Fit();
+    Align();
+    ClipAndBackground();
+    engine_.SetFillColor(s_.font.color);
+    c_.fRightToLeftText = (R_.fOptions & ETO_RTLREADING) != 0;
+    WriteText();
+    if (P_ == tpSetTextJustification && nspace_ > 0) c_.SetWordSpace(0);
+    if (P_ == tpKerningFromAveragePosition && hscale_ != 100) c_.SetHorizontalScaling(100);
+    if (lf_.lfUnderline || lf_.lfStrikeOut) Decorate();
+    if (clip_) {
+      c_.GRestore();
+      engine_.fFillColor = -1;  // set inside the saved state, gone with it
+    }
+    c_.FNewPath = false;
+    if (s_.font.align & TA_UPDATECP)
+      engine_.State().Position = {at_.X + static_cast<int32_t>(width_), at_.Y};
+  }
 
-  const int32_t lfHeight = std::abs(lf.lfHeight);
-  const int32_t height = lf.lfHeight < 0 ? lfHeight : std::abs(spec.cell);
-  const float size = static_cast<float>(height) * V;
-  TPdfFontTrueType* font = c.SetFont(lf, size);
-  if (!font) return;  // no face at all: nothing can be written
+ private:
+  // The size in points and the font of the recorded logical font; false when there is no face.
+  bool SelectFont() {
+    const int32_t height = lf_.lfHeight < 0 ? lfHeight_ : std::abs(spec_.cell);
+    size_ = static_cast<float>(height) * V_;
+    font_ = c_.SetFont(lf_, size_);
+    return font_ != nullptr;
+  }
 
-  int P = c.fUseMetaFileTextPositioning;
-  const bool glyphIndex = (R.fOptions & ETO_GLYPH_INDEX) != 0;
-  const float d = glyphIndex ? 0.0f : std::nearbyint(c.UnicodeTextWidth(text) / H);
+  // The width to fill (the recorded one, or the measured one when the recorded advances are not
+  // to be trusted), and how to get there: spread the difference over the spaces, else scale the
+  // text horizontally, or place each character at its recorded advance.
+  void Fit() {
+    P_ = c_.fUseMetaFileTextPositioning;
+    glyphIndex_ = (R_.fOptions & ETO_GLYPH_INDEX) != 0;
+    const float d = glyphIndex_ ? 0.0f : std::nearbyint(c_.UnicodeTextWidth(text_) / H_);
 
-  // The recorded width; advances narrower than the recorded bounds are not to be trusted.
-  int64_t advances = 0;
-  for (int32_t dx : R.Dx) advances += dx;
-  bool useDx = !R.Dx.empty();
-  if (useDx && int64_t{R.rclBounds.Right} - R.rclBounds.Left > advances) useDx = false;
-  const float e = useDx ? static_cast<float>(advances) : d;
-  if (!useDx && P == tpExactTextCharacterPositining) P = tpSetTextJustification;
+    // Advances narrower than the recorded bounds are not to be trusted.
+    int64_t advances = 0;
+    for (int32_t dx : R_.Dx) advances += dx;
+    bool useDx = !R_.Dx.empty();
+    if (useDx && int64_t{R_.rclBounds.Right} - R_.rclBounds.Left > advances) useDx = false;
+    width_ = useDx ? static_cast<float>(advances) : d;
+    if (!useDx && P_ == tpExactTextCharacterPositining) P_ = tpSetTextJustification;
 
-  // Fitting: spread the difference over the spaces, else scale the text horizontally.
-  int nspace = 0;
-  float hscale = 100;
-  if (d != 0) {
-    for (char16_t ch : text) nspace += ch == u' ';
-    if (P == tpSetTextJustification && (nspace == 0 || static_cast<float>(nspace) > e - d))
-      P = tpKerningFromAveragePosition;
-    if (P == tpExactTextCharacterPositining && spec.angle != 0) P = tpKerningFromAveragePosition;
-    if (P == tpSetTextJustification) {
-      c.SetWordSpace((e - d) * H / static_cast<float>(nspace));
-    } else if (P == tpKerningFromAveragePosition) {
-      hscale = e * 100 / d;
-      if (hscale < c.fKerningHScaleBottom || hscale > c.fKerningHScaleTop) {
-        if (spec.angle != 0)
-          hscale = 100;
+    if (d == 0) {
+      P_ = tpSetTextJustification;
+      return;
+    }
+    for (char16_t ch : text_) nspace_ += ch == u' ';
+    if (P_ == tpSetTextJustification && (nspace_ == 0 || static_cast<float>(nspace_) > width_ - d))
+      P_ = tpKerningFromAveragePosition;
+    if (P_ == tpExactTextCharacterPositining && spec_.angle != 0) P_ = tpKerningFromAveragePosition;
+    if (P_ == tpSetTextJustification) {
+      c_.SetWordSpace((width_ - d) * H_ / static_cast<float>(nspace_));
+    } else if (P_ == tpKerningFromAveragePosition) {
+      hscale_ = width_ * 100 / d;
+      if (hscale_ < c_.fKerningHScaleBottom || hscale_ > c_.fKerningHScaleTop) {
+        if (spec_.angle != 0)
+          hscale_ = 100;
         else
-          c.SetHorizontalScaling(hscale);
+          c_.SetHorizontalScaling(hscale_);
       } else {
-        hscale = 100;
+        hscale_ = 100;
       }
     }
-  } else {
-    P = tpSetTextJustification;
   }
 
-  // Alignment: h along the text, v from the reference point down to the baseline (negated).
-  const int32_t align = s.font.align;
-  float h = (align & 6) == 6 ? e / 2 : ((align & 6) == 0 ? 0 : e);
-  int32_t v = (align & TA_BASELINE) == TA_BASELINE ? lfHeight - std::abs(spec.cell)
-              : (align & TA_BASELINE) == TA_BOTTOM ? std::abs(spec.descent)
-                                                   : -std::abs(spec.ascent);
-  if (c.FWorldFactorY < 0) v += lfHeight;
-  if (c.FWorldFactorX < 0) h += e;
-  const TPoint at = (align & TA_UPDATECP) ? s.Position : R.ptlReference;
+  // The start of the baseline and the direction of the text, from the alignment: h along the
+  // text, v from the reference point down to the baseline (negated).
+  void Align() {
+    const int32_t align = s_.font.align;
+    float h = (align & 6) == 6 ? width_ / 2 : ((align & 6) == 0 ? 0 : width_);
+    int32_t v = (align & TA_BASELINE) == TA_BASELINE ? lfHeight_ - std::abs(spec_.cell)
+                : (align & TA_BASELINE) == TA_BOTTOM ? std::abs(spec_.descent)
+                                                     : -std::abs(spec_.ascent);
+    if (c_.FWorldFactorY < 0) v += lfHeight_;
+    if (c_.FWorldFactorX < 0) h += width_;
+    at_ = (align & TA_UPDATECP) ? s_.Position : R_.ptlReference;
+    x0_ = static_cast<float>(at_.X) + (c_.FViewSize.cx <= 0 ? h : -h);
+    y0_ = static_cast<float>(at_.Y) + (c_.FViewSize.cy <= 0 ? v : -v);
+    const double angle = spec_.angle * std::numbers::pi / 180;
+    cs_ = static_cast<float>(std::cos(angle));
+    sn_ = static_cast<float>(std::sin(angle));
+  }
 
-  // Clipping and background.
-  bool clip = false;
-  TPdfBox box{};
-  const TRect bounds{R.rclBounds.Left, R.rclBounds.Top, R.rclBounds.Right + 1,
-                     R.rclBounds.Bottom + 1};
-  if (c.fUseMetaFileTextClipping != tcNeverClip) {
-    if (!IsEmpty(R.rcl)) {
-      clip = true;
-      box = c.BoxI(R.rcl);
-    } else if (c.fUseMetaFileTextClipping == tcClipExplicit && !IsEmpty(bounds)) {
-      clip = true;
-      box = c.BoxI(bounds);
-    } else if (c.fUseMetaFileTextClipping == tcAlwaysClip && !s.ClipRgnNull) {
-      clip = true;
-      box = GetClipRect();
+  // The clip box the record or the options ask for, and the background under the text.
+  void ClipAndBackground() {
+    TPdfBox box{};
+    const TRect bounds{R_.rclBounds.Left, R_.rclBounds.Top, R_.rclBounds.Right + 1,
+                       R_.rclBounds.Bottom + 1};
+    if (c_.fUseMetaFileTextClipping != tcNeverClip) {
+      if (!IsEmpty(R_.rcl)) {
+        clip_ = true;
+        box = c_.BoxI(R_.rcl);
+      } else if (c_.fUseMetaFileTextClipping == tcClipExplicit && !IsEmpty(bounds)) {
+        clip_ = true;
+        box = c_.BoxI(bounds);
+      } else if (c_.fUseMetaFileTextClipping == tcAlwaysClip && !s_.ClipRgnNull) {
+        clip_ = true;
+        box = engine_.GetClipRect();
+      }
+    }
+    const bool background = !s_.brush.null && s_.brush.color != 0xFFFFFF &&
+                            ((R_.fOptions & ETO_OPAQUE) ||
+                             (s_.font.BkMode == OPAQUE && s_.font.BkColor == s_.brush.color));
+    const TRect backRect =
+        clip_ && !IsEmpty(R_.rcl)
+            ? Normalized(R_.rcl)
+            : Normalized({at_.X, at_.Y, at_.X + static_cast<int32_t>(width_), at_.Y + lfHeight_});
+    if (clip_) {
+      c_.GSave();
+      W_.Add("n\n");
+      c_.Rectangle(box.Left, box.Top, box.Width, box.Height);
+      c_.Closepath();
+      c_.Clip();
+      if (background)
+        engine_.FillRectangle(backRect, false);
+      else
+        W_.Add("n\n");
+      c_.FNewPath = false;
+    } else if (background) {
+      engine_.FillRectangle(backRect, true);
     }
   }
-  const bool background =
-      !s.brush.null && s.brush.color != 0xFFFFFF &&
-      ((R.fOptions & ETO_OPAQUE) || (s.font.BkMode == OPAQUE && s.font.BkColor == s.brush.color));
-  const TRect backRect =
-      clip && !IsEmpty(R.rcl)
-          ? Normalized(R.rcl)
-          : Normalized({at.X, at.Y, at.X + static_cast<int32_t>(e), at.Y + lfHeight});
-  if (clip) {
-    c.GSave();
-    W.Add("n\n");
-    c.Rectangle(box.Left, box.Top, box.Width, box.Height);
-    c.Closepath();
-    c.Clip();
-    if (background)
-      FillRectangle(backRect, false);
-    else
-      W.Add("n\n");
-    c.FNewPath = false;
-  } else if (background) {
-    FillRectangle(backRect, true);
-  }
 
-  SetFillColor(s.font.color);
-  c.fRightToLeftText = (R.fOptions & ETO_RTLREADING) != 0;
-
-  // The start of the baseline, in points, and the direction of the text.
-  const float x0 = static_cast<float>(at.X) + (c.FViewSize.cx <= 0 ? h : -h);
-  const float y0 = static_cast<float>(at.Y) + (c.FViewSize.cy <= 0 ? v : -v);
-  const double angle = spec.angle * std::numbers::pi / 180;
-  const float cs = static_cast<float>(std::cos(angle)), sn = static_cast<float>(std::sin(angle));
   // The point `along` logical units down the baseline from its start, in points.
-  const auto origin = [&](float along) -> std::pair<float, float> {
-    if (spec.angle == 0) return {c.I2X(x0 + along), c.I2Y(y0)};
+  std::pair<float, float> Origin(float along) const {
+    if (spec_.angle == 0) return {c_.I2X(x0_ + along), c_.I2Y(y0_)};
     // Angled font: the offsets turn with the text around the reference point.
-    const float dx = (x0 - static_cast<float>(at.X) + along) * H;
-    const float dy = (static_cast<float>(at.Y) - y0) * V;
-    return {c.I2X(at.X) + dx * cs - dy * sn, c.I2Y(at.Y) + dx * sn + dy * cs};
-  };
-  const auto place = [&](float along) {
-    const auto [X, Y] = origin(along);
-    if (spec.angle != 0) {
-      W.AddWithSpace(double{cs}, 4).AddWithSpace(double{sn}, 4).AddWithSpace(double{-sn}, 4);
-      W.AddWithSpace(double{cs}, 4).AddWithSpace(double{X}).AddWithSpace(double{Y}).Add("Tm\n");
-    } else {
-      W.AddWithSpace(double{X}).AddWithSpace(double{Y}).Add("Td\n");
-    }
-  };
-
-  W.Add("BT\n");
-  place(0);
-  if (glyphIndex) {
-    // The units are glyph numbers of the face: its companion shows them as they are.
-    c.SetPDFFont(font->CreateAssociatedUnicodeFont(), size);
-    W.Add('<');
-    for (char16_t g : text) W.AddHex4(g);
-    W.Add("> Tj\n");
-  } else if (P == tpExactTextCharacterPositining) {
-    // Each character by itself at its recorded advance.
-    float along = 0;
-    for (size_t i = 0; i < text.size();) {
-      size_t len = 1;
-      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) len = 2;
-      if (i > 0) {
-        W.Add("ET\nBT\n");
-        place(along);
-      }
-      AddUnicodeHexText(W, text.substr(i, len), false, c);
-      for (size_t k = i; k < i + len && k < R.Dx.size(); ++k) along += static_cast<float>(R.Dx[k]);
-      i += len;
-    }
-  } else {
-    AddUnicodeHexText(W, text, false, c);
+    const float dx = (x0_ - static_cast<float>(at_.X) + along) * H_;
+    const float dy = (static_cast<float>(at_.Y) - y0_) * V_;
+    return {c_.I2X(at_.X) + dx * cs_ - dy * sn_, c_.I2Y(at_.Y) + dx * sn_ + dy * cs_};
   }
-  W.Add("ET\n");
 
-  if (P == tpSetTextJustification && nspace > 0) c.SetWordSpace(0);
-  if (P == tpKerningFromAveragePosition && hscale != 100) c.SetHorizontalScaling(100);
+  // Moves the text position to Origin(along): a text matrix for an angled font, else Td.
+  void Place(float along) {
+    const auto [X, Y] = Origin(along);
+    if (spec_.angle != 0) {
+      W_.AddWithSpace(double{cs_}, 4).AddWithSpace(double{sn_}, 4).AddWithSpace(double{-sn_}, 4);
+      W_.AddWithSpace(double{cs_}, 4).AddWithSpace(double{X}).AddWithSpace(double{Y}).Add("Tm\n");
+    } else {
+      W_.AddWithSpace(double{X}).AddWithSpace(double{Y}).Add("Td\n");
+    }
+  }
 
-  if (lf.lfUnderline || lf.lfStrikeOut) {
-    // The face's own stroke positions (top edge above the baseline) and thicknesses.
-    const FontFace& face = font->Face();
-    const float perUnit = size / static_cast<float>(face.units_per_em());
+  // The text object: glyph numbers as they are, each character at its recorded advance, or the
+  // whole text in one run.
+  void WriteText() {
+    W_.Add("BT\n");
+    Place(0);
+    if (glyphIndex_) {
+      // The units are glyph numbers of the face: its companion shows them as they are.
+      c_.SetPDFFont(font_->CreateAssociatedUnicodeFont(), size_);
+      W_.Add('<');
+      for (char16_t g : text_) W_.AddHex4(g);
+      W_.Add("> Tj\n");
+    } else if (P_ == tpExactTextCharacterPositining) {
+      float along = 0;
+      for (size_t i = 0; i < text_.size();) {
+        size_t len = 1;
+        if (text_[i] >= 0xD800 && text_[i] <= 0xDBFF && i + 1 < text_.size()) len = 2;
+        if (i > 0) {
+          W_.Add("ET\nBT\n");
+          Place(along);
+        }
+        AddUnicodeHexText(W_, text_.substr(i, len), false, c_);
+        for (size_t k = i; k < i + len && k < R_.Dx.size(); ++k)
+          along += static_cast<float>(R_.Dx[k]);
+        i += len;
+      }
+    } else {
+      AddUnicodeHexText(W_, text_, false, c_);
+    }
+    W_.Add("ET\n");
+  }
+
+  // Underline and strike-out as filled bars at the face's own stroke positions (top edge above
+  // the baseline) and thicknesses, turned with the text.
+  void Decorate() {
+    const FontFace& face = font_->Face();
+    const float perUnit = size_ / static_cast<float>(face.units_per_em());
     const auto stroke = [&](int top, int thickness) {
-      const float width = e * H, t = static_cast<float>(std::max(thickness, 1)) * perUnit;
+      const float width = width_ * H_, t = static_cast<float>(std::max(thickness, 1)) * perUnit;
       const float up = static_cast<float>(top) * perUnit;
       // Plain variables, not a structured binding: clang 14 cannot capture one in a lambda.
-      const std::pair<float, float> base = origin(0);
+      const std::pair<float, float> base = Origin(0);
       const float bx = base.first, by = base.second;
       const auto corner = [&](float a, float b) {  // a along the text, b up from the baseline
-        W.AddWithSpace(double{bx + a * cs - b * sn}).AddWithSpace(double{by + a * sn + b * cs});
+        W_.AddWithSpace(double{bx + a * cs_ - b * sn_})
+            .AddWithSpace(double{by + a * sn_ + b * cs_});
       };
       corner(0, up);
-      W.Add("m\n");
+      W_.Add("m\n");
       corner(width, up);
-      W.Add("l\n");
+      W_.Add("l\n");
       corner(width, up - t);
-      W.Add("l\n");
+      W_.Add("l\n");
       corner(0, up - t);
-      W.Add("l\nh\nf\n");
+      W_.Add("l\nh\nf\n");
     };
-    if (lf.lfUnderline) {
+    if (lf_.lfUnderline) {
       const std::string post = face.Table("post");
       stroke(Int16At(post, 8), Int16At(post, 10));
     }
-    if (lf.lfStrikeOut) {
+    if (lf_.lfStrikeOut) {
       const std::string os2 = face.Table("OS/2");
       stroke(Int16At(os2, 28), Int16At(os2, 26));
     }
   }
 
-  if (clip) {
-    c.GRestore();
-    fFillColor = -1;  // set inside the saved state, gone with it
-  }
-  c.FNewPath = false;
-  if (align & TA_UPDATECP) State().Position = {at.X + static_cast<int32_t>(e), at.Y};
+  TPdfEnum& engine_;
+  TPdfCanvasGDI& c_;
+  const TEmrExtTextOutW& R_;
+  const std::u16string_view text_;
+  TPdfWrite& W_;
+  const TPdfEnumState& s_;
+  const TLogFont& lf_;
+  const TFontSpec& spec_;
+  const float H_, V_;  // points per logical unit, across and down
+  const int32_t lfHeight_;
+
+  float size_ = 0;  // points
+  TPdfFontTrueType* font_ = nullptr;
+  int P_ = tpSetTextJustification;  // how the text is fitted to its width
+  bool glyphIndex_ = false;
+  float width_ = 0;  // logical units
+  int nspace_ = 0;
+  float hscale_ = 100;
+  TPoint at_;              // the reference point
+  float x0_ = 0, y0_ = 0;  // start of the baseline, logical units
+  float cs_ = 1, sn_ = 0;  // direction of the text
+  bool clip_ = false;
+};
+
+}  // namespace
+
+void TPdfEnum::TextOut(const TEmrExtTextOutW& R) {
+  // The text ends at its first zero unit, as a C string would.
+  std::u16string_view text(R.text);
+  text = text.substr(0, text.find(u'\0'));
+  if (text.empty() || !fCanvas.Contents()) return;
+  TextReplay(*this, R, text).Run();
 }
 
 }  // namespace certfill::pdf

@@ -94,8 +94,17 @@ int64_t ScaleFontUnits(int64_t value, int64_t num, int64_t den) {
   return product >= 0 ? (2 * product + den) / (2 * den) : (2 * product - den) / (2 * den);
 }
 
+FontFace::Cache FontFace::NewCache() {
+  Cache cache(new std::atomic<int32_t>[kCachedChars]);
+  for (char32_t c = 0; c < kCachedChars; ++c) cache[c].store(-1, std::memory_order_relaxed);
+  return cache;
+}
+
 FontFace::FontFace(FT_LibraryRec_* library, const std::string& file, int index)
-    : file_(file), index_(index), face_(nullptr, [](FT_FaceRec_* f) { FT_Done_Face(f); }) {
+    : file_(file),
+      index_(index),
+      face_(nullptr, [](FT_FaceRec_* f) { FT_Done_Face(f); }),
+      char_advances_(NewCache()) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream content;
   if (!in || !(content << in.rdbuf())) throw EFontFileError("Cannot read the font file " + file);
@@ -162,11 +171,15 @@ bool FontFace::HasCharacter(char32_t c) const {
 int FontFace::AdvanceUnits(char32_t c) const {
   // The characters of Russian and Latin text are looked up in the character map once.
   if (c < kCachedChars) {
-    if (char_advances_.empty()) char_advances_.assign(kCachedChars, -1);
-    int32_t& slot = char_advances_[c];
-    if (slot < 0) slot = GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
-    return slot;
+    int32_t advance = char_advances_[c].load(std::memory_order_relaxed);
+    if (advance < 0) {
+      std::lock_guard lock(mutex_);
+      advance = GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
+      char_advances_[c].store(advance, std::memory_order_relaxed);
+    }
+    return advance;
   }
+  std::lock_guard lock(mutex_);
   return GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
 }
 
@@ -198,6 +211,7 @@ std::string FontFace::Table(std::string_view tag) const {
   const FT_ULong ft_tag =
       FT_MAKE_TAG(static_cast<unsigned char>(padded[0]), static_cast<unsigned char>(padded[1]),
                   static_cast<unsigned char>(padded[2]), static_cast<unsigned char>(padded[3]));
+  std::lock_guard lock(mutex_);
   FT_ULong length = 0;
   if (FT_Load_Sfnt_Table(face_.get(), ft_tag, 0, nullptr, &length) != 0 || length == 0) return {};
   std::string table(length, '\0');
@@ -205,6 +219,14 @@ std::string FontFace::Table(std::string_view tag) const {
                          &length) != 0)
     return {};
   return table;
+}
+
+ScaledFont::ScaledFont(const FontFace& face, int64_t num, int64_t den)
+    : face_(&face), num_(num), den_(den) {
+  std::lock_guard lock(face.mutex_);
+  FontFace::Cache& cache = face.scaled_advances_[{num, den}];
+  if (!cache) cache = FontFace::NewCache();
+  advances_ = cache.get();
 }
 
 int ScaledFont::Scale(int64_t font_units) const {
@@ -252,14 +274,27 @@ std::vector<int> ScaledFont::Advances(std::string_view utf8) const {
 int ScaledFont::TextWidth(std::string_view utf8) const {
   // Text is measured after every character it grows by: the common characters' scaled
   // advances are kept per size.
-  std::vector<int32_t>& cache = face_->scaled_advances_[{num_, den_}];
-  if (cache.empty()) cache.assign(FontFace::kCachedChars, -1);
   int width = 0;
   for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t c = NextCodePoint(utf8, pos);
+    // ASCII and two-byte characters (Cyrillic) decoded here, the rest by NextCodePoint.
+    const auto lead = static_cast<unsigned char>(utf8[pos]);
+    char32_t c;
+    if (lead < 0x80) {
+      c = lead;
+      ++pos;
+    } else if (lead >= 0xC2 && lead < 0xE0 && pos + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+      c = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+      pos += 2;
+    } else {
+      c = NextCodePoint(utf8, pos);
+    }
     if (c < FontFace::kCachedChars) {
-      int32_t& advance = cache[c];
-      if (advance < 0) advance = Advance(c);
+      int32_t advance = advances_[c].load(std::memory_order_relaxed);
+      if (advance < 0) {
+        advance = Advance(c);
+        advances_[c].store(advance, std::memory_order_relaxed);
+      }
       width += advance;
     } else {
       width += Advance(c);

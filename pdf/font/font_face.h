@@ -2,7 +2,8 @@
 //
 // A FontFace is made by a FontSource (font_source.h), which owns it; the file is read once and
 // every later measurement and table comes from memory. ScaledFont is a cheap value (face + scale)
-// valid while the owning FontSource lives. Not thread-safe: one document, one thread.
+// valid while the owning FontSource lives. Thread-safe: documents built on several threads
+// share the faces (the FreeType calls are serialised, the caches are atomic).
 //
 // Heights are LOGFONT heights in logical units: negative = the em height (-39 is an em of 39),
 // positive = the cell height (ascent + descent), turned into an em through the face's Windows
@@ -12,9 +13,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -107,9 +110,12 @@ class FontFace {
   // Advances of the characters below U+2200 (Latin, Cyrillic, punctuation, №), filled on use;
   // -1 not looked up yet.
   static constexpr char32_t kCachedChars = 0x2200;
-  mutable std::vector<int32_t> char_advances_;
+  using Cache = std::unique_ptr<std::atomic<int32_t>[]>;
+  static Cache NewCache();
+  Cache char_advances_;
   // The same characters' advances scaled, per scale (num, den) in use; -1 not computed yet.
-  mutable std::map<std::pair<int64_t, int64_t>, std::vector<int32_t>> scaled_advances_;
+  mutable std::map<std::pair<int64_t, int64_t>, Cache> scaled_advances_;
+  mutable std::mutex mutex_;  // the FreeType face and the map above
   int GlyphAdvanceUnits(unsigned glyph) const;
 };
 
@@ -132,11 +138,12 @@ class ScaledFont {
 
  private:
   friend class FontFace;
-  ScaledFont(const FontFace& face, int64_t num, int64_t den) : face_(&face), num_(num), den_(den) {}
+  ScaledFont(const FontFace& face, int64_t num, int64_t den);
   int Scale(int64_t font_units) const;
 
   const FontFace* face_;
-  int64_t num_, den_;  // logical units per font unit = num_ / den_
+  int64_t num_, den_;               // logical units per font unit = num_ / den_
+  std::atomic<int32_t>* advances_;  // the face's scaled advances at this size
 };
 
 }  // namespace certfill::pdf

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -53,6 +54,7 @@ bool HasFamily(FcPattern* font, const std::string& family) {
 }  // namespace
 
 struct FontSource::Impl {
+  std::mutex mutex;  // everything below
   std::unique_ptr<FcConfig, ConfigDeleter> config;
   std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library;
   // Declared after the library: faces are closed before it.
@@ -87,6 +89,7 @@ FontSource::~FontSource() = default;
 
 FontMatch FontSource::Resolve(const std::string& family, bool bold, bool italic) {
   const auto key = std::make_tuple(family, bold, italic);
+  std::lock_guard lock(impl_->mutex);
   if (auto it = impl_->matches.find(key); it != impl_->matches.end()) return it->second;
 
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
@@ -122,6 +125,7 @@ FontMatch FontSource::Resolve(const std::string& family, bool bold, bool italic)
 }
 
 const std::vector<std::string>& FontSource::InstalledFamilies() {
+  std::lock_guard lock(impl_->mutex);
   if (!impl_->families) impl_->families = InstalledFontFamilies(impl_->config.get());
   return *impl_->families;
 }

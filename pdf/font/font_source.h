@@ -1,8 +1,9 @@
 // The font source of a document: finds the installed face that serves a family name
 // (fontconfig) and keeps every face it opened (FreeType), so each font file is read once.
 //
-// Owned by whoever measures and writes with it, typically one per PDF document; the faces it
-// hands out live as long as it does. No process-wide state; not thread-safe.
+// Owned by whoever measures and writes with it: one per process serves every document, on any
+// thread (setting up fontconfig, listing the families and loading a face happen once); the
+// faces it hands out live as long as it does. No process-wide state; thread-safe.
 //
 //   FontSource fonts;
 //   FontMatch m = fonts.Resolve("Times New Roman");  // Liberation Serif, substitute = true

@@ -2,6 +2,10 @@
 // and what an independent QR reader finds in every title page.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/pages/certificate_pages.h"
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
@@ -79,6 +83,52 @@ TEST_F(EndToEnd, EveryPupilsTextIsInTheFiles) {
   }
 }
 
+// The first pupil of the example, written out as the pages must show it: the fixture above
+// checks every pupil through the program's own helpers; this one does not lean on them.
+TEST_F(EndToEnd, FirstPupilReadsAsWrittenOut) {
+  const auto titul = Pages(files_[0]), blank1 = Pages(files_[1]), blank2 = Pages(files_[2]);
+  ASSERT_FALSE(titul.empty());
+  ASSERT_FALSE(blank1.empty());
+  ASSERT_FALSE(blank2.empty());
+  for (const char* text : {"Александрова", "Анна Сергеевна", "0517", "Муниципальное бюджетное",
+                           "школа № 17»", "25 июня 2021 года", "Директор", "Смирнова Н. П."})
+    EXPECT_NE(titul[0].find(text), std::string::npos) << text;
+  for (const char* text :
+       {"Практикум по математике", "Русское правописание", "69 0012345", "Александрова",
+        "Анна Сергеевна", "5 марта 2003 года", "25 июня 2021 года"})
+    EXPECT_NE(blank1[0].find(text), std::string::npos) << text;
+  EXPECT_EQ(blank1[0].find("Финансовая грамотность"), std::string::npos);
+  EXPECT_EQ(blank1[0].find("ДУБЛИКАТ"), std::string::npos);
+  // Subject and mark on one line, in the order of the columns.
+  const std::vector<std::pair<const char*, const char*>> marks = {
+      {"Русский язык", "5 (отлично)"},
+      {"Литература", "5 (отлично)"},
+      {"Родной язык (русский)", "4 (хорошо)"},
+      {"Родная литература (русская)", "4 (хорошо)"},
+      {"Иностранный язык (английский)", "3 (удовл.)"},
+      {"Алгебра и начала математического анализа", "5 (отлично)"},
+      {"Геометрия", "5 (отлично)"},
+      {"Информатика", "4 (хорошо)"},
+      {"История", "4 (хорошо)"},
+      {"Обществознание", "3 (удовл.)"},
+      {"География", "5 (отлично)"},
+      {"Физика", "5 (отлично)"},
+      {"Химия", "4 (хорошо)"},
+      {"Биология", "4 (хорошо)"},
+      {"Астрономия", "3 (удовл.)"},
+      {"Физическая культура", "5 (отлично)"},
+      {"Основы безопасности жизнедеятельности", "5 (отлично)"},
+      {"Индивидуальный проект", "зачтено"}};
+  size_t at = 0;
+  for (const auto& [subject, mark] : marks) {
+    const size_t line = blank2[0].find(subject, at);
+    ASSERT_NE(line, std::string::npos) << subject;
+    const size_t end = blank2[0].find('\n', line);
+    EXPECT_NE(blank2[0].substr(line, end - line).find(mark), std::string::npos) << subject;
+    at = end;
+  }
+}
+
 TEST_F(EndToEnd, EveryTitlePageQrCodeReadsBack) {
   // The code's square at 300 dpi for the first printing house, with white around it.
   const std::string prefix = (dir_->path() / "qr").string();
@@ -93,6 +143,9 @@ TEST_F(EndToEnd, EveryTitlePageQrCodeReadsBack) {
     std::string text = r.output;
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // the UTF-8 mark, if kept
     EXPECT_EQ(text, QrPayload(state_->tables, rows[i]) + "\n") << "page " << i + 1;
+    if (i == 0) {
+      EXPECT_EQ(text, "Александрова|Анна|Сергеевна|6901234567|69 0012345|25.06.2021\n");
+    }
   }
 }
 

@@ -1,12 +1,15 @@
-// The save sequence: three files in order, the first error stops it, nothing half-written.
+// The save: three files as one set, all written or none, nothing half-written.
 #include "app/save.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/workbook/cell_int.h"
+#include "app/workbook/cells.h"
 #include "app/workbook/workbook_import.h"
 #include "tests/support/test_support.h"
 
@@ -74,20 +77,95 @@ TEST(SaveCertificates, EveryPrintingHouse) {
   }
 }
 
-TEST(SaveCertificates, FirstErrorStopsTheSequence) {
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = testing::ReadFile(e.path());
+  return files;
+}
+
+// The files built side by side are byte for byte those of a save on one thread, and the
+// progress still comes file after file.
+TEST(SaveCertificates, SideBySideGivesTheSameBytes) {
+  setenv("SOURCE_DATE_EPOCH", "1750000000", 1);
+  TempDir one, three;
+  AppState s = ExampleState();
+  SaveCertificates(s, one.path(), {}, nullptr, 1);
+  std::vector<int> order;
+  SaveCertificates(
+      s, three.path(),
+      [&](int file, int, int) {
+        if (order.empty() || order.back() != file) order.push_back(file);
+      },
+      nullptr, 3);
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  const auto a = Contents(one.path()), b = Contents(three.path());
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_TRUE(a == b);
+}
+
+// A save that fails in any one file writes nothing: the earlier set stays byte for byte, no
+// temporary file is left, and without an earlier set no file appears.
+TEST(SaveCertificates, AFailureLeavesTheEarlierSetAsItWas) {
+  using namespace cells;
+  struct Case {
+    const char* what;
+    void (*spoil)(AppState&);
+  };
+  const Case cases[] = {
+      {"shift of the title page",
+       [](AppState& s) { s.tables[kSettingsSheet][kShiftRows[0]][kRightColumn] = "2,5"; }},
+      {"date of birth, blank page 1", [](AppState& s) { s.tables[0][5][4] = "31.02.2004"; }},
+      {"shift of blank page 2, the third file",
+       [](AppState& s) { s.tables[kSettingsSheet][kShiftRows[2]][kDownColumn] = "2,5"; }},
+  };
   TempDir dir;
-  {
+  AppState good = ExampleState();
+  SaveCertificates(good, dir.path());
+  const auto earlier = Contents(dir.path());
+  ASSERT_EQ(earlier.size(), 3u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     AppState s = ExampleState();
-    s.tables[2][11][2] = "2,5";  // C12: title page shift
-    EXPECT_THROW(SaveCertificates(s, dir.path()), ECellConversion);
+    s.tables[0][2][1] = "Другая";  // the new set would differ from the earlier one
+    c.spoil(s);
+    EXPECT_ANY_THROW(SaveCertificates(s, dir.path()));
+    EXPECT_EQ(Contents(dir.path()), earlier);
+    s.Fname = "новый";
+    EXPECT_ANY_THROW(SaveCertificates(s, dir.path()));
     EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
   }
-  {
-    AppState s = ExampleState();
-    s.tables[0][5][4] = "31.02.2004";  // a date of birth that does not exist
-    EXPECT_THROW(SaveCertificates(s, dir.path()), EDateConversion);
-    EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(EarlierSetNote(dir.path(), "Класс 11А"),
+            "Прежние файлы «Класс 11А_Titul.pdf», «Класс 11А_Blank_1.pdf», «Класс 11А_Blank_2.pdf» "
+            "не изменены.");
+  EXPECT_EQ(EarlierSetNote(dir.path(), "новый"), "");
+}
+
+// Names up to the file system's limit of 255 bytes are written (their temporary names are
+// shortened); a longer one is refused as too long, before any work.
+TEST(SaveCertificates, LongNames) {
+  TempDir dir;
+  AppState s = ExampleState();
+  for (const std::string& name : {std::string(235, 'a'), [] {
+                                    std::string cyrillic;
+                                    for (int i = 0; i < 121; ++i) cyrillic += "ж";
+                                    return cyrillic;  // 242 bytes + "_Blank_1.pdf"
+                                  }()}) {
+    s.Fname = name;
+    SaveCertificates(s, dir.path());
+    EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{true, true, true}));
   }
+  EXPECT_EQ(Contents(dir.path()).size(), 6u);  // no temporary file left
+  s.Fname = std::string(245, 'b');
+  try {
+    SaveCertificates(s, dir.path());
+    FAIL() << "no error";
+  } catch (const ESaveError& e) {
+    EXPECT_NE(std::string(e.what()).find("имя файла длиннее 255 байт"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(Contents(dir.path()).size(), 6u);
 }
 
 TEST(SaveCertificates, AFileWithoutPupilsIsAnErrorNotAnEmptyFile) {
@@ -101,7 +179,7 @@ TEST(SaveCertificates, AFileWithoutPupilsIsAnErrorNotAnEmptyFile) {
     EXPECT_NE(std::string(e.what()).find("Лист 2: нет ни одного ученика"), std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
   for (int r = 2; r <= 41; ++r) s.tables[0][r][1].clear();
   s.Fname = "пустой";
   EXPECT_THROW(SaveCertificates(s, dir.path()), ENoPupils);

@@ -230,3 +230,46 @@ TEST(PdfAtomicFile, ReadBackAndCommit) {
 
 }  // namespace
 }  // namespace certfill::pdf
+
+namespace certfill::pdf {
+namespace {
+
+// Files of a set replace their targets together; when one cannot, the others are put back.
+TEST(AtomicFileSet, AllReplacedOrNone) {
+  TempDir dir;
+  const std::vector<fs::path> targets = {dir / "a.pdf", dir / "b.pdf", dir / "c.pdf"};
+  auto write_set = [&](const std::string& text) {
+    std::vector<std::unique_ptr<TAtomicFile>> files;
+    for (const auto& t : targets) {
+      files.push_back(std::make_unique<TAtomicFile>(t));
+      files.back()->Write(text.data(), text.size());
+    }
+    return files;
+  };
+  WriteFile(targets[0], "old a");
+  WriteFile(targets[2], "old c");  // b is new
+  {
+    auto files = write_set("new");
+    fs::remove(files[2]->TempPath());  // the last rename cannot happen
+    std::vector<TAtomicFile*> set = {files[0].get(), files[1].get(), files[2].get()};
+    try {
+      TAtomicFile::CommitAll(set);
+      FAIL() << "no error";
+    } catch (const EPdfReplaceError& e) {
+      EXPECT_EQ(e.target(), targets[2]);
+    }
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a.pdf", "c.pdf"}));
+  EXPECT_EQ(ReadFile(targets[0]), "old a");
+  EXPECT_EQ(ReadFile(targets[2]), "old c");
+  {
+    auto files = write_set("new");
+    std::vector<TAtomicFile*> set = {files[0].get(), files[1].get(), files[2].get()};
+    TAtomicFile::CommitAll(set);
+  }
+  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
+  for (const auto& t : targets) EXPECT_EQ(ReadFile(t), "new");
+}
+
+}  // namespace
+}  // namespace certfill::pdf

@@ -1,8 +1,15 @@
 // The certfill command as a script sees it: output, messages and exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/pages/state.h"
 #include "app/workbook/workbook_format.h"
@@ -46,23 +53,71 @@ TEST(Cli, InspectJsonOfTheExample) {
   EXPECT_NE(r.output.find("\"Ким\",\"Виктор\",\"\","), std::string::npos);  // no patronymic
 }
 
-TEST(Cli, ExitStatuses) {
+// Every way a command can end, as {arguments, exit status, a fragment of what it prints}.
+// In the arguments, {dir} is a scratch folder holding text.xlsx (not a workbook) and
+// {example} is the example workbook.
+TEST(Cli, ExitStatusesAndMessages) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"inspect {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
+      {"", 2, "A subcommand is required"},
+      {"inspect", 2, "КНИГА is required"},
+      {"frobnicate", 2, "Run with --help"},
+      {"template {dir}/no/such/dir/t.xlsx", 3, "Не удалось записать книгу"},
+      {"fill {example} --maker Печатник --out {dir}", 2, "1 ЗАО \"Лит\""},
+      {"fill {example} --maker 1 --out {dir}/нет", 3, "Не удалось записать файл"},
+      {"calibrate --maker 13 --out {dir}", 2, "Нет изготовителя бланков «13»"},
+      {"calibrate --out {dir}", 2, "--maker is required"},
+      {"calibrate --maker 1 --book {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
+      {"calibrate --maker 1 --out {dir}/нет", 3, "Не удалось записать файл"},
+  };
   TempDir dir;
   testing::WriteFile(dir / "text.xlsx", "not a workbook");
-  auto bad = RunCommand(Certfill("inspect " + ShellQuote((dir / "text.xlsx").string())));
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.output.find("не является книгой Excel (.xlsx)"), std::string::npos) << bad.output;
+  const auto expand = [&](std::string args) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{dir}", dir.path().string()},
+          {"{example}", (testing::SourceDir() / "examples/attestaty-11a.xlsx").string()}}) {
+      for (size_t at; (at = args.find(key)) != std::string::npos;)
+        args.replace(at, key.size(), ShellQuote(value));
+    }
+    return args;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto r = RunCommand(Certfill(expand(c.args)));
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  // Nothing was made on the way: no folders, no files besides the one put there.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"text.xlsx"});
+}
 
-  EXPECT_EQ(RunCommand(Certfill("")).status, 2);
-  EXPECT_EQ(RunCommand(Certfill("inspect")).status, 2);
-  EXPECT_EQ(RunCommand(Certfill("frobnicate")).status, 2);
-
-  auto unwritable =
-      RunCommand(Certfill("template " + ShellQuote((dir / "no/such/dir/t.xlsx").string())));
-  EXPECT_EQ(unwritable.status, 3);
-  EXPECT_NE(unwritable.output.find("Не удалось записать книгу"), std::string::npos)
-      << unwritable.output;
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "") || !std::filesystem::exists(dir / "no"));
+// Two fills at the same SOURCE_DATE_EPOCH write the same bytes, whatever the clock says.
+TEST(Cli, FillsAtTheSameSourceDateEpochAreIdentical) {
+  TempDir dir;
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  for (const char* out : {"a", "b"}) {
+    std::filesystem::create_directory(dir / out);
+    auto r =
+        RunCommand("SOURCE_DATE_EPOCH=1234567890 " + Certfill("fill " + book + " --maker 4 --out " +
+                                                              ShellQuote((dir / out).string())));
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  for (const char* name :
+       {"attestaty-11a_Titul.pdf", "attestaty-11a_Blank_1.pdf", "attestaty-11a_Blank_2.pdf"}) {
+    const std::string a = testing::ReadFile(dir / "a" / name);
+    EXPECT_FALSE(a.empty()) << name;
+    EXPECT_TRUE(a == testing::ReadFile(dir / "b" / name)) << name;
+    EXPECT_NE(a.find("(D:20090213233130"), std::string::npos) << name;  // 1234567890 in UTC
+  }
 }
 
 TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
@@ -74,14 +129,83 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string base = (dir.path() / "attestaty-11a").string();
   EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+}
 
-  auto unknown = RunCommand(Certfill("fill " + book + " --maker Печатник --out " + out));
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.output.find("1 ЗАО \"Лит\""), std::string::npos) << unknown.output;
-  auto no_folder = RunCommand(Certfill("fill " + book + " --maker 1 --out " + out + "/нет"));
-  EXPECT_EQ(no_folder.status, 3);
-  EXPECT_NE(no_folder.output.find("Не удалось записать файл"), std::string::npos)
-      << no_folder.output;
+// The help of the command and of each sub-command speaks Russian: none of the library's English
+// labels is left.
+TEST(Cli, HelpIsInRussian) {
+  for (const char* command :
+       {"", "makers", "inspect", "fill", "check", "template", "calibrate", "print"}) {
+    auto r = RunCommand(Certfill(std::string(command) + " --help"));
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_NE(r.output.find("Запуск:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Показать эту справку и выйти"), std::string::npos) << r.output;
+    for (const char* english : {"Usage", "Options", "OPTIONS", "Positionals", "REQUIRED", "TEXT",
+                                "Subcommands", "Print this", "UINT"})
+      EXPECT_EQ(r.output.find(english), std::string::npos) << command << ": " << english;
+  }
+}
+
+// certfill print hands the files to lp with scaling off; a stand-in lp records what it was given.
+TEST(Cli, PrintHandsTheFilesToLpAtActualSize) {
+  TempDir dir;
+  testing::WriteFile(dir / "lp", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
+  std::filesystem::permissions(dir / "lp", std::filesystem::perms::owner_all);
+  testing::WriteFile(dir / "a.pdf", "%PDF-1.4\n");
+  const std::string path = "PATH=" + ShellQuote(dir.path().string()) + ":\"$PATH\" ";
+  auto r = RunCommand(path + Certfill("print " + ShellQuote((dir / "a.pdf").string()) +
+                                      " --printer Кабинет_12 --copies 2 --pages 3-4"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(testing::ReadFile(dir / "args"),
+            "-n\n2\n-d\nКабинет_12\n-P\n3-4\n-o\nprint-scaling=none\n-o\nfit-to-page=false\n"
+            "-o\nscaling=100\n--\n" +
+                (dir / "a.pdf").string() + "\n");
+
+  testing::WriteFile(dir / "b.txt", "not a pdf");
+  auto not_pdf = RunCommand(path + Certfill("print " + ShellQuote((dir / "b.txt").string())));
+  EXPECT_EQ(not_pdf.status, 1);
+  EXPECT_NE(not_pdf.output.find("не файл PDF"), std::string::npos) << not_pdf.output;
+  auto no_lp =
+      RunCommand("PATH=/nonexistent " + Certfill("print " + ShellQuote((dir / "a.pdf").string())));
+  EXPECT_EQ(no_lp.status, 3);
+  EXPECT_NE(no_lp.output.find("cups-client"), std::string::npos) << no_lp.output;
+}
+
+// A reprint of chosen rows writes those pupils only, under a name of its own beside the class's
+// set; a chosen row without a pupil or a list that cannot be read writes nothing.
+TEST(Cli, FillRowsWritesOnlyThoseUnderTheirOwnName) {
+  TempDir dir;
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  const std::string out = ShellQuote(dir.path().string());
+  auto r = RunCommand(Certfill("fill " + book + " --maker 1 --rows 5,7-8 --out " + out));
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string base = (dir.path() / "attestaty-11a_строки_5,7,8").string();
+  EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
+  for (const char* suffix : {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"}) {
+    auto pages =
+        RunCommand("pdfinfo " + ShellQuote(base + suffix) + " | awk '/^Pages:/{print $2}'");
+    EXPECT_EQ(pages.output, "3\n") << suffix;
+  }
+  // Rows 5, 7 and 8 of the example hold its 3rd, 5th and 6th pupils.
+  auto text = RunCommand("pdftotext " + ShellQuote(base + "_Titul.pdf") + " -");
+  ASSERT_EQ(text.status, 0);
+  AppState state;
+  ImportWorkbook(state, testing::SourceDir() / "examples/attestaty-11a.xlsx");
+  for (int y = 2; y < 42; ++y) {
+    const std::string& surname = state.tables[0][y][1];
+    if (surname.empty()) continue;
+    const bool chosen = y == 4 || y == 6 || y == 7;
+    EXPECT_EQ(text.output.find(surname) != std::string::npos, chosen) << surname;
+  }
+
+  auto empty_row = RunCommand(Certfill("fill " + book + " --maker 1 --rows 40 --out " + out));
+  EXPECT_EQ(empty_row.status, 1);
+  EXPECT_NE(empty_row.output.find("Строка 40: нет ученика"), std::string::npos) << empty_row.output;
+  auto bad = RunCommand(Certfill("fill " + book + " --maker 1 --rows 1-4 --out " + out));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("строках 3–42"), std::string::npos) << bad.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
 }
 
 TEST(Cli, CalibrateWritesThreePagesWithTheBooksSettings) {
@@ -102,15 +226,6 @@ TEST(Cli, CalibrateWritesThreePagesWithTheBooksSettings) {
   EXPECT_NE(RunCommand("pdftotext " + ShellQuote(titul.string()) + " -")
                 .output.find("Сдвиг страницы C12 вправо 0 мм, D12 вниз 0 мм"),
             std::string::npos);
-
-  EXPECT_EQ(RunCommand(Certfill("calibrate --maker 13 --out " + out)).status, 2);
-  EXPECT_EQ(RunCommand(Certfill("calibrate --out " + out)).status, 2);
-  testing::WriteFile(dir / "text.xlsx", "not a workbook");
-  EXPECT_EQ(
-      RunCommand(Certfill("calibrate --maker 1 --book " + ShellQuote((dir / "text.xlsx").string())))
-          .status,
-      1);
-  EXPECT_EQ(RunCommand(Certfill("calibrate --maker 1 --out " + out + "/нет")).status, 3);
 }
 
 // A workbook of one pupil, with sheet 3's settings; `cells` ("3!E3" -> text) change it.
@@ -253,6 +368,105 @@ TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
   AppState ods;
   ImportWorkbook(ods, dir / "o.ods");
   EXPECT_EQ(ods.tables, state.tables);
+}
+
+}  // namespace
+}  // namespace certfill
+
+namespace certfill {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Example() {
+  return testing::ReadFile(testing::SourceDir() / "examples/attestaty-11a.xlsx");
+}
+
+TEST(Cli, FillSeveralWorkbooksOneBroken) {
+  TempDir dir;
+  const std::string example = Example();
+  testing::WriteFile(dir / "a.xlsx", example);
+  testing::WriteFile(dir / "b.xlsx", "not a workbook");
+  testing::WriteFile(dir / "c.xlsx", example);
+  fs::create_directory(dir / "out");
+  std::string args = "fill";
+  for (const char* name : {"a.xlsx", "b.xlsx", "c.xlsx"})
+    args += " " + ShellQuote((dir / name).string());
+  auto r = RunCommand(
+      Certfill(args + " --maker 1 --jobs 2 --out " + ShellQuote((dir / "out").string())));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find((dir / "b.xlsx").string() + ": ошибка: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("не является книгой Excel"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find((dir / "a.xlsx").string() + ": записаны " +
+                          (dir / "out" / "a_Titul.pdf").string()),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Книг: 3, заполнено: 2, с ошибками: 1"), std::string::npos) << r.output;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "out")) {
+    ++files;
+    EXPECT_EQ(testing::QpdfProblems(e.path()), "") << e.path();
+  }
+  EXPECT_EQ(files, 6);
+}
+
+// A fill stopped by Ctrl+C or SIGTERM leaves no temporary file, and the files of a workbook it
+// did not reach as they were; the shell sees the signal.
+TEST(Cli, InterruptedFillLeavesNothingBehind) {
+  TempDir dir;
+  const std::string example = Example();
+  std::vector<std::string> args = {CERTFILL_BIN, "fill"};
+  for (int i = 0; i < 40; ++i) {
+    const fs::path book = dir / ("k" + std::to_string(i) + ".xlsx");
+    testing::WriteFile(book, example);
+    args.push_back(book.string());
+  }
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  ASSERT_EQ(RunCommand(Certfill("fill " + ShellQuote(args.back()) + " --maker 2 --out " +
+                                ShellQuote(out.string())))
+                .status,
+            0);
+  std::map<std::string, std::string> earlier;
+  for (const auto& e : fs::directory_iterator(out))
+    earlier[e.path().filename().string()] = testing::ReadFile(e.path());
+  ASSERT_EQ(earlier.size(), 3u);
+  for (const char* a : {"--maker", "1", "--jobs", "1", "--out"}) args.push_back(a);
+  args.push_back(out.string());
+
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(null);
+    // Wait until a file is being written, then interrupt.
+    bool seen = false;
+    int status = 0;
+    while (!seen && ::waitpid(pid, &status, WNOHANG) == 0) {
+      for (const auto& e : fs::directory_iterator(out))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) seen = true;
+    }
+    ASSERT_TRUE(seen) << "the fill ended before a temporary file was seen";
+    ::kill(pid, sig);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+      if (earlier.count(name)) {
+        EXPECT_TRUE(testing::ReadFile(e.path()) == earlier[name]) << name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/gui/main_window.h"
+#include "app/pages/pupil_choice.h"
 #include "app/save.h"
 #include "tests/support/test_support.h"
 
@@ -64,7 +65,7 @@ void FakeSave::operator()(AppState& state, const std::filesystem::path& folder) 
   ++calls;
   folders.push_back(folder);
   if (error) throw std::runtime_error(*error);
-  auto files = OutputFiles(folder, state.Fname);
+  auto files = OutputFiles(folder, OutputName(state));
   int pupils = std::max(1, state.attcount);
   WriteFile(files[0], TinyPdf(pupils, label + " titul"));
   WriteFile(files[1], TinyPdf(2, label + " blank1"));

@@ -2,7 +2,9 @@
 // small PDF files (or fails), and tiny hand-made PDF files.
 #pragma once
 
+#include <QPrinter>
 #include <QString>
+#include <QWidget>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -34,7 +36,60 @@ class FakeDialogs : public Dialogs {
     folder_captions.push_back(caption);
     return Next(folders);
   }
-  void ShowError(QWidget*, const QString& message) override { errors.push_back(message); }
+  void ShowError(QWidget* parent, const QString& message) override {
+    errors.push_back(message);
+    error_titles.push_back(parent ? parent->window()->windowTitle() : QString());
+  }
+
+  std::vector<QString> error_titles;  // the caption each error box would carry
+  std::vector<std::pair<QString, QString>> start_folders;
+  void StartIn(const QString& workbook_folder, const QString& output_folder) override {
+    start_folders.emplace_back(workbook_folder, output_folder);
+  }
+
+  // The pupils the user ticks; an empty queue cancels. What the dialog was shown is kept.
+  std::deque<std::optional<std::vector<int>>> pupil_choices;
+  std::vector<std::pair<int, QString>> pupils_shown;
+  std::vector<int> pupils_checked;
+  std::optional<std::vector<int>> ChoosePupils(QWidget*,
+                                               const std::vector<std::pair<int, QString>>& pupils,
+                                               const std::vector<int>& checked) override {
+    pupils_shown = pupils;
+    pupils_checked = checked;
+    if (pupil_choices.empty()) return std::nullopt;
+    auto answer = pupil_choices.front();
+    pupil_choices.pop_front();
+    return answer;
+  }
+
+  std::vector<std::array<std::filesystem::path, 3>> saved;
+  void ShowSaved(QWidget*, const std::array<std::filesystem::path, 3>& files) override {
+    saved.push_back(files);
+  }
+
+  // Printing goes to this PDF file (pages from_page-to_page from 1 when set); empty cancels.
+  std::filesystem::path print_to;
+  int from_page = 0, to_page = 0;
+  int printer_pages = 0;  // the page count the printer dialog was given
+  bool SetUpPrinter(QWidget*, QPrinter& printer, int pages) override {
+    printer_pages = pages;
+    if (print_to.empty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(FromPath(print_to));
+    printer.setResolution(150);
+    if (from_page > 0) {
+      printer.setPrintRange(QPrinter::PageRange);
+      printer.setFromTo(from_page, to_page);
+    }
+    return true;
+  }
+
+  std::vector<QString> warnings;
+  bool confirm = true;
+  bool Confirm(QWidget*, const QString& message) override {
+    warnings.push_back(message);
+    return confirm;
+  }
 
  private:
   static std::optional<std::filesystem::path> Next(

@@ -108,5 +108,15 @@ TEST(HelpDocument, DeliveredGuideIsComplete) {
   }
 }
 
+// Start-up's error box belongs to the program: it carries the main window's caption.
+TEST_F(HelpWindowTest, StartUpErrorCarriesTheMainWindowsCaption) {
+  QWidget main_window;
+  main_window.setWindowTitle(QStringLiteral("Главное окно"));
+  TForm2 owned(&main_window);
+  owned.FormCreate(dialogs, {dir / "missing.rtf"});
+  ASSERT_EQ(dialogs.error_titles.size(), 1u);
+  EXPECT_EQ(dialogs.error_titles[0], "Главное окно");
+}
+
 }  // namespace
 }  // namespace certfill

@@ -195,12 +195,11 @@ TEST_F(MainWindowTest, StartState) {
   EXPECT_EQ(form.ComboBox1.currentIndex(), -1);
 }
 
+// The client rectangle is centred, whatever frame a window manager puts around it.
 TEST_F(MainWindowTest, CentredOnTheScreen) {
   QRect screen = form.screen()->geometry();
-  EXPECT_EQ(form.frameGeometry().left(),
-            screen.x() + (screen.width() - form.frameGeometry().width()) / 2);
-  EXPECT_EQ(form.frameGeometry().top(),
-            screen.y() + (screen.height() - form.frameGeometry().height()) / 2);
+  EXPECT_EQ(form.geometry().left(), screen.x() + (screen.width() - form.width()) / 2);
+  EXPECT_EQ(form.geometry().top(), screen.y() + (screen.height() - form.height()) / 2);
 }
 
 TEST_F(MainWindowTest, SuccessfulImportGoesToLoaded) {

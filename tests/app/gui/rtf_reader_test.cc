@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabAndLine", "{\\rtf1 a\\tab b\\line c}", "a\tb\u2028c\n"},
         TextCase{"HexCp1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 \\'b9}",
                  "Привет №\n"},
-        TextCase{"HexCp1252ByDefault", "{\\rtf1\\ansi caf\\'e9 \\'80}", "café €\n"},
+        TextCase{"HexCp1251ByDefault", "{\\rtf1\\ansi \\'c7\\'e0\\'e3\\'f0\\'f3\\'e7\\'ea\\'e0}",
+                 "Загрузка\n"},
+        TextCase{"HexCp1252Declared", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", "café €\n"},
         TextCase{"RawBytesInCodepage", "{\\rtf1\\ansicpg1251 \xc4\xe0}", "Да\n"},
         TextCase{"FontCharsetDecides",
                  "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
@@ -173,7 +175,7 @@ TEST(RtfReader, LongControlWordsAndManyFonts) {
   for (int i = 0; i < 5000; ++i) fonts += "{\\f" + std::to_string(i) + "\\fcharset204 F;}";
   fonts += "}";
   RtfDocument doc =
-      ReadRtf("{\\rtf1" + fonts + "\\" + std::string(10000, 'x') + " a\\f4999 \\'e9}");
+      ReadRtf("{\\rtf1\\ansicpg1252" + fonts + "\\" + std::string(10000, 'x') + " a\\f4999 \\'e9}");
   EXPECT_EQ(PlainText(doc), "aé\n");  // the 5000th font is past the cap: the document's page
 }
 

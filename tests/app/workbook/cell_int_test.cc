@@ -40,6 +40,9 @@ TEST(CellName, LettersAndRow) {
   EXPECT_EQ(CellName(2, 26), "AA3");
   EXPECT_EQ(CellName(2, 48), "AW3");
   EXPECT_EQ(CellName(0, 16383), "XFD1");
+  EXPECT_EQ(ColumnName(cells::kNumber), "AV");
+  EXPECT_EQ(ColumnRange(cells::kFirstListed, cells::kLastListed), "E–AK");
+  EXPECT_EQ(CellRange(16, 2, 25, 2), "C17–C26");
 }
 
 TEST(CellInt, ErrorNamesSheetCellAndText) {

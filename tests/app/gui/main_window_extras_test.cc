@@ -1,0 +1,246 @@
+// What the main window adds to the three steps: remembering between runs, the wheel over the
+// list, shortcuts, dropping a workbook, the saved files' paths, the choice of pupils to write,
+// the guidance line's tooltip and room, and Qt's own texts in Russian.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QSettings>
+#include <QTest>
+#include <QTranslator>
+#include <QUrl>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/main_window.h"
+#include "app/save.h"
+#include "tests/app/gui/gui_fakes.h"
+#include "tests/support/test_support.h"
+
+namespace certfill {
+namespace {
+
+using testing::FakeDialogs;
+using testing::FakeSave;
+using testing::TempDir;
+
+std::filesystem::path Example() {
+  return testing::SourceDir() / "examples" / "attestaty-11a.xlsx";
+}
+
+// A window with its dialogs and save; `settings` as the program gives it, or none.
+struct Window {
+  explicit Window(const std::filesystem::path& settings = {}) {
+    if (!settings.empty())
+      form.UseSettings(std::make_unique<QSettings>(FromPath(settings), QSettings::IniFormat));
+    form.show();
+  }
+  void Load(const std::filesystem::path& file) {
+    dialogs.workbooks.push_back(file);
+    QTest::mouseClick(&form.Button1, Qt::LeftButton);
+  }
+  void Choose(int index) {
+    form.ComboBox1.setCurrentIndex(index);
+    form.ComboBox1Change(index);
+  }
+  void Save(const std::filesystem::path& folder) {
+    dialogs.folders.push_back(folder);
+    QTest::mouseClick(&form.Button2, Qt::LeftButton);
+  }
+
+  FakeDialogs dialogs;
+  FakeSave save;
+  TForm1 form{dialogs, [this](AppState& s, const std::filesystem::path& f) { save(s, f); }};
+};
+
+TEST(MainWindowExtras, SettingsSurviveARestart) {
+  TempDir dir;
+  const auto settings = dir / "certfill.conf";
+  std::filesystem::create_directories(dir / "книги");
+  std::filesystem::copy_file(Example(), dir / "книги" / "11а.xlsx");
+  std::filesystem::create_directories(dir / "бланки");
+  {
+    Window first(settings);
+    EXPECT_EQ(first.form.ComboBox1.currentIndex(), -1);  // nothing remembered yet
+    first.Load(dir / "книги" / "11а.xlsx");
+    first.Choose(4);
+    first.Save(dir / "бланки");
+    ASSERT_EQ(first.save.calls, 1);
+  }
+  Window second(settings);
+  ASSERT_FALSE(second.dialogs.start_folders.empty());
+  EXPECT_EQ(second.dialogs.start_folders[0].first, FromPath(dir / "книги"));
+  EXPECT_EQ(second.dialogs.start_folders[0].second, FromPath(dir / "бланки"));
+  // The manufacturer is shown at once and applied to the next workbook.
+  EXPECT_EQ(second.form.ComboBox1.currentIndex(), 4);
+  EXPECT_FALSE(second.form.ComboBox1.isEnabled());
+  EXPECT_FALSE(second.form.Button2.isEnabled());
+  second.Load(Example());
+  EXPECT_TRUE(second.form.Button2.isEnabled());
+  EXPECT_EQ(second.form.StatusPanelText(1), "Выбраны бланки ООО \"ББС\"");
+  EXPECT_EQ(second.form.Label1.text(), "Выберите папку для сохранения заполненных бланков");
+
+  // Without settings nothing is remembered or told to the dialogs.
+  Window plain;
+  EXPECT_TRUE(plain.dialogs.start_folders.empty());
+  EXPECT_EQ(plain.form.ComboBox1.currentIndex(), -1);
+}
+
+TEST(MainWindowExtras, TheWheelTurnsTheListOnlyAfterAClick) {
+  Window w;
+  w.Load(Example());
+  w.Choose(3);
+  auto wheel = [&] {
+    const QPoint at = w.form.ComboBox1.rect().center();
+    QWheelEvent event(at, w.form.ComboBox1.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w.form.ComboBox1, &event);
+  };
+  w.form.Button1.setFocus();
+  wheel();
+  EXPECT_EQ(w.form.ComboBox1.currentIndex(), 3);
+  EXPECT_EQ(w.form.StatusPanelText(1).toStdString(), "Выбраны бланки ОАО \"Кострома\"");
+
+  QTest::mousePress(&w.form.ComboBox1, Qt::LeftButton);  // the clerk means the list
+  QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                    : static_cast<QWidget*>(&w.form.ComboBox1),
+                  Qt::Key_Escape);
+  wheel();
+  EXPECT_EQ(w.form.ComboBox1.currentIndex(), 4);
+}
+
+TEST(MainWindowExtras, ShortcutsAndDroppedOrNamedFiles) {
+  TempDir dir;
+  Window w;
+  w.form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+  // F1 shows help only when a help window is set; Ctrl+O asks for a workbook.
+  w.dialogs.workbooks.push_back(Example());
+  QTest::keyClick(w.form.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+  QTest::qWait(250);  // a shortcut presses the button for a moment
+  EXPECT_EQ(w.dialogs.open_calls, 1);
+  EXPECT_EQ(w.form.state().attcount, 25);
+  w.Choose(0);
+  w.dialogs.folders.push_back(dir.path());
+  QTest::keyClick(w.form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  QTest::qWait(250);  // a shortcut presses the button for a moment
+  EXPECT_EQ(w.save.calls, 1);
+
+  // A workbook dropped onto the window, or named at start-up, is opened without a dialog.
+  testing::WriteFile(dir / "не книга.xlsx", "нет");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(FromPath(dir / "не книга.xlsx"))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w.form, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w.form, &drop);
+  EXPECT_EQ(w.form.Label1.text(), "Ошибка загрузки данных");
+  EXPECT_EQ(w.dialogs.open_calls, 1);
+
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile("/a.xlsx"), QUrl::fromLocalFile("/b.xlsx")});
+  QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(&w.form, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+
+  w.form.LoadWorkbook(Example());
+  EXPECT_EQ(w.form.Label1.text(), "Выберите производителя блаков аттестатов");
+  EXPECT_EQ(w.form.state().attcount, 25);
+}
+
+// An old failure's reason never stays as the tooltip of a later line.
+TEST(MainWindowExtras, TooltipGoesWithTheLineItExplains) {
+  TempDir dir;
+  testing::WriteFile(dir / "не книга.xlsx", "нет");
+  Window w;
+  w.Load(dir / "не книга.xlsx");
+  EXPECT_FALSE(w.form.Label1.toolTip().isEmpty());
+  w.Load(Example());
+  EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
+  w.Load(dir / "не книга.xlsx");
+  w.Choose(1);
+  EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
+  w.Load(Example());
+  w.Save(dir.path());
+  EXPECT_EQ(w.form.Label1.text(), "Бланки аттестатов заполнены и сохранены!");
+  EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
+}
+
+// Whatever the face, the guidance line ends before the first button to its right.
+TEST(MainWindowExtras, GuidanceLineNeverRunsUnderAButton) {
+  TempDir dir;
+  Window w;
+  w.Load(Example());
+  w.Choose(0);
+  w.Save(dir.path());
+  QFont wide = w.form.font();
+  wide.setPixelSize(16);
+  wide.setLetterSpacing(QFont::AbsoluteSpacing, 4);  // a much wider face than Tahoma
+  QApplication::setFont(wide, "QLabel");
+  w.Choose(1);
+  QApplication::setFont(QFont(), "QLabel");
+  const QRect line = w.form.Label1.geometry();
+  const std::vector<const QWidget*> buttons = {&w.form.Button5, &w.form.Button6, &w.form.Button3,
+                                               &w.form.Button4};
+  for (const QWidget* button : buttons) {
+    if (button->isVisible()) {
+      EXPECT_FALSE(line.intersects(button->geometry())) << button->objectName().toStdString();
+    }
+  }
+  EXPECT_TRUE(w.form.Label1.text() == "Выберите папку для сохранения заполненных бланков" ||
+              w.form.Label1.toolTip() == "Выберите папку для сохранения заполненных бланков");
+}
+
+TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
+  TempDir dir;
+  Window w;
+  EXPECT_FALSE(w.form.Button5.isEnabled());
+  w.Load(Example());
+  w.Choose(0);
+  EXPECT_TRUE(w.form.Button5.isEnabled());
+
+  // Cancelled: nothing changes; the list shows every loaded pupil ticked.
+  w.form.Button5Click();
+  ASSERT_EQ(w.dialogs.pupils_shown.size(), 25u);
+  EXPECT_EQ(w.dialogs.pupils_shown[0].first, 2);
+  EXPECT_EQ(w.dialogs.pupils_shown[0].second, "3. Александрова Анна Сергеевна");
+  EXPECT_EQ(w.dialogs.pupils_checked.size(), 25u);
+  EXPECT_TRUE(w.form.state().chosen_rows.empty());
+
+  w.dialogs.pupil_choices.push_back(std::vector<int>{6, 4, 7});
+  w.form.Button5Click();
+  EXPECT_EQ(w.form.state().chosen_rows, (std::vector<int>{4, 6, 7}));
+  EXPECT_EQ(w.form.StatusPanelText(0), "Загружены данные для 25 бланков(а); выбраны строки 5,7,8");
+  w.Save(dir.path());
+  ASSERT_EQ(w.dialogs.saved.size(), 1u);
+  EXPECT_EQ(w.dialogs.saved[0], OutputFiles(dir.path(), "attestaty-11a_строки_5,7,8"));
+  for (const auto& file : w.dialogs.saved[0]) EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
+
+  // The list opens with the choice ticked; ticking everyone is the whole class again.
+  std::vector<int> all;
+  for (const auto& [row, label] : w.dialogs.pupils_shown) all.push_back(row);
+  w.dialogs.pupil_choices.push_back(all);
+  w.form.Button5Click();
+  EXPECT_EQ(w.dialogs.pupils_checked, (std::vector<int>{4, 6, 7}));
+  EXPECT_TRUE(w.form.state().chosen_rows.empty());
+  EXPECT_EQ(w.form.StatusPanelText(0), "Загружены данные для 25 бланков(а)");
+
+  // A new workbook forgets the rows of the old one.
+  w.dialogs.pupil_choices.push_back(std::vector<int>{2});
+  w.form.Button5Click();
+  w.Load(Example());
+  EXPECT_TRUE(w.form.state().chosen_rows.empty());
+}
+
+TEST(MainWindowExtras, QtTextsInRussian) {
+  std::unique_ptr<QTranslator> translator = InstallQtTranslations();
+  ASSERT_TRUE(translator) << "qtbase_ru.qm is missing (package qt6-translations-l10n)";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+  QCoreApplication::removeTranslator(translator.get());
+}
+
+}  // namespace
+}  // namespace certfill
