@@ -235,7 +235,9 @@ class TextReplay {
     const auto stroke = [&](int top, int thickness) {
       const float width = width_ * H_, t = static_cast<float>(std::max(thickness, 1)) * perUnit;
       const float up = static_cast<float>(top) * perUnit;
-      const auto [bx, by] = Origin(0);
+      // Plain variables, not a structured binding: clang 14 cannot capture one in a lambda.
+      const std::pair<float, float> base = Origin(0);
+      const float bx = base.first, by = base.second;
       const auto corner = [&](float a, float b) {  // a along the text, b up from the baseline
         W_.AddWithSpace(double{bx + a * cs_ - b * sn_})
             .AddWithSpace(double{by + a * sn_ + b * cs_});

@@ -76,6 +76,10 @@ TEST(MultiCell, LongWords) {
             (Lines{{100, 1000, "а"}, {100, 1034, "абвгдежзик ю"}, {100, 1068, "я"}}));
   // An "&" right where a word must break is still a line break.
   EXPECT_EQ(Place(40, "абв&где", alLeft), (Lines{{100, 1000, "абв"}, {100, 1034, "где"}}));
+  // A word exactly as wide as its cell stays one line, flush with both edges; one unit less
+  // and it is cut.
+  EXPECT_EQ(Place(40, "абвг", alRight), (Lines{{100, 1000, "абвг"}}));
+  EXPECT_EQ(Place(39, "абвг", alLeft), (Lines{{100, 1000, "абв"}, {100, 1034, "г"}}));
   // A last word that fits only without its trailing space still ends on a line of its own.
   EXPECT_EQ(Place(43, "аб вг", alLeft), (Lines{{100, 1000, "аб"}, {100, 1034, "вг"}}));
 }
@@ -106,6 +110,10 @@ TEST(Utf8Characters, SplitsCharactersAndToleratesBadBytes) {
   EXPECT_EQ(Utf8Characters("\xD0"
                            "a"),
             (std::vector<std::string>{"\xD0", "a"}));
+  // A text that ends inside a character: the whole characters, then the stray bytes one each.
+  EXPECT_EQ(Utf8Characters("Я\xE2\x84"), (std::vector<std::string>{"Я", "\xE2", "\x84"}));
+  EXPECT_EQ(Utf8Characters("а\xF0\x9F\x98"),
+            (std::vector<std::string>{"а", "\xF0", "\x9F", "\x98"}));
 }
 
 }  // namespace

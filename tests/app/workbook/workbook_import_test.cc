@@ -286,6 +286,13 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
                                    {"<t>a</t>"}));
        },
        "ячейка B3: ссылка на несуществующую общую строку «7»"},
+      {"sst-count.xlsx",
+       [&](auto& f) {
+         // The index equal to the number of strings is one past the last.
+         WriteZip(f, WorkbookParts({sheet_cells("<c r=\"C3\" t=\"s\"><v>2</v></c>"), "", ""},
+                                   {"<t>a</t>", "<t>b</t>"}));
+       },
+       "ячейка C3: ссылка на несуществующую общую строку «2»"},
       {"ref.xlsx",
        [&](auto& f) {
          WriteZip(f, WorkbookParts({sheet_cells("<c r=\"3B\"><v>1</v></c>"), "", ""}));

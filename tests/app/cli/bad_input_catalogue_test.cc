@@ -1,0 +1,112 @@
+// Broken and hostile workbooks as a clerk or an attacker would hand them to `certfill fill`:
+// each is refused with its Russian message and exit status 1, and nothing is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/app/workbook/xlsx_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace certfill {
+namespace {
+
+using testing::RunCommand;
+using testing::ShellQuote;
+using testing::TempDir;
+using testing::WorkbookParts;
+using testing::WriteZip;
+using testing::ZipEntry;
+
+std::vector<ZipEntry> Stored(std::vector<ZipEntry> parts) {
+  for (ZipEntry& p : parts) p.stored = true;
+  return parts;
+}
+
+// The part named `name` with `text` inserted right after its XML declaration.
+std::vector<ZipEntry> WithProlog(std::vector<ZipEntry> parts, const std::string& name,
+                                 const std::string& text) {
+  for (ZipEntry& p : parts)
+    if (p.name == name) p.data.insert(p.data.find("?>") + 2, text);
+  return parts;
+}
+
+TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
+  TempDir dir;
+  const std::string example =
+      testing::ReadFile(testing::SourceDir() / "examples/attestaty-11a.xlsx");
+  const std::string pupil = "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>Орлов</t></is></c>";
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](auto& f) { testing::WriteFile(f, ""); }, "не является книгой Excel"},
+      {"not-a-zip", [](auto& f) { testing::WriteFile(f, "Фамилия;Имя\n"); },
+       "не является книгой Excel"},
+      {"truncated", [&](auto& f) { testing::WriteFile(f, example.substr(0, example.size() / 2)); },
+       "повреждён"},
+      {"two-sheets",
+       [](auto& f) {
+         WriteZip(f, WorkbookParts({"", ""}));
+       },
+       "нет третьего листа"},
+      {"zip-bomb",
+       [](auto& f) {
+         WriteZip(f,
+                  WorkbookParts({"<row r=\"3\">" + std::string(8u << 20, ' ') + "</row>", "", ""}));
+       },
+       "сжата более чем в 200 раз"},
+      {"million-strings",
+       [](auto& f) {
+         WriteZip(f, Stored(WorkbookParts({"", "", ""},
+                                          std::vector<std::string>(1'000'001, "<t>x</t>"))));
+       },
+       "больше миллиона общих строк"},
+      {"million-empty-cells",
+       [&](auto& f) {
+         // Read in full and found empty: the check refuses a class without pupils.
+         std::string cells;
+         for (int i = 0; i < 1'000'000; ++i) cells += "<c/>";
+         WriteZip(f, Stored(WorkbookParts({"<row r=\"4\">" + cells + "</row>", "", ""})));
+       },
+       "нет ни одного ученика"},
+      {"far-reference",
+       [&](auto& f) {
+         WriteZip(f, WorkbookParts({pupil + "<c r=\"XFE3\"><v>1</v></c></row>", "", ""}));
+       },
+       "неверная ссылка на ячейку «XFE3»"},
+      {"billion-laughs",
+       [&](auto& f) {
+         WriteZip(f,
+                  WithProlog(WorkbookParts({pupil + "</row>", "", ""}), "xl/worksheets/sheet1.xml",
+                             "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaa\">"
+                             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"));
+       },
+       "часть «xl/worksheets/sheet1.xml» содержит объявление типа документа"},
+      {"external-entity",
+       [&](auto& f) {
+         WriteZip(f, WithProlog(WorkbookParts({pupil + "</row>", "", ""}), "xl/workbook.xml",
+                                "<!DOCTYPE workbook [<!ENTITY x SYSTEM \"/etc/passwd\">]>"));
+       },
+       "часть «xl/workbook.xml» содержит объявление типа документа"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path book = dir / (c.name + ".xlsx");
+    const std::filesystem::path out = dir / ("out-" + c.name);
+    std::filesystem::create_directory(out);
+    c.make(book);
+    const auto r = RunCommand(ShellQuote(CERTFILL_BIN) + " fill " + ShellQuote(book.string()) +
+                              " --maker 1 --out " + ShellQuote(out.string()));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+  }
+}
+
+}  // namespace
+}  // namespace certfill
