@@ -419,6 +419,12 @@ void TForm1::Button2Click() {
 
   saved_folder_ = *folder;
   saved_Fname_ = OutputName(*state_);
+  // Whose page each page is: the title pages follow sheet 1's pupils, the blank's sheet 2's.
+  for (int file = 0; file < 3; ++file) {
+    saved_pupils_[static_cast<size_t>(file)].clear();
+    for (int y : PupilRows(*state_, file == 0 ? cells::kMarksSheet : cells::kListSheet))
+      saved_pupils_[static_cast<size_t>(file)].push_back(PupilName(y));
+  }
   Remember(kKeyOutputFolder, FromPath(*folder));
   Button4.show();
   Button6.show();
@@ -438,12 +444,22 @@ void TForm1::Button4Click() {
   if (!preview_) preview_ = std::make_unique<PreviewWindow>(this);
   auto files = OutputFiles(*saved_folder_, saved_Fname_);
   preview_->Open(QString::fromStdString(saved_Fname_),
-                 {PreviewFile{QString::fromUtf8(kFileTitles[0]), files[0]},
-                  PreviewFile{QString::fromUtf8(kFileTitles[1]), files[1]},
-                  PreviewFile{QString::fromUtf8(kFileTitles[2]), files[2]}});
+                 {PreviewFile{QString::fromUtf8(kFileTitles[0]), files[0], saved_pupils_[0]},
+                  PreviewFile{QString::fromUtf8(kFileTitles[1]), files[1], saved_pupils_[1]},
+                  PreviewFile{QString::fromUtf8(kFileTitles[2]), files[2], saved_pupils_[2]}});
   preview_->show();
   preview_->raise();
   preview_->activateWindow();
+}
+
+QString TForm1::PupilName(int y) const {
+  const auto& row = state_->tables[cells::kMarksSheet][y];
+  QString name = QString::fromStdString(row[cells::kSurname] + " " + row[cells::kName] + " " +
+                                        row[cells::kPatronymic])
+                     .simplified();
+  if (name.isEmpty())
+    name = QString::fromStdString(state_->tables[cells::kListSheet][y][cells::kSurname]);
+  return name;
 }
 
 void TForm1::Button5Click() {
@@ -455,13 +471,7 @@ void TForm1::Button5Click() {
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   for (int y : all) {
-    const auto& row = state_->tables[cells::kMarksSheet][y];
-    QString name = QString::fromStdString(row[cells::kSurname] + " " + row[cells::kName] + " " +
-                                          row[cells::kPatronymic])
-                       .simplified();
-    if (name.isEmpty())
-      name = QString::fromStdString(state_->tables[cells::kListSheet][y][cells::kSurname]);
-    pupils.emplace_back(y, QStringLiteral("%1. %2").arg(y + 1).arg(name));
+    pupils.emplace_back(y, QStringLiteral("%1. %2").arg(y + 1).arg(PupilName(y)));
   }
   const std::vector<int>& checked = state_->chosen_rows.empty() ? all : state_->chosen_rows;
   std::optional<std::vector<int>> rows = dialogs_.ChoosePupils(this, pupils, checked);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/findings_window.h"
@@ -117,6 +118,7 @@ class TForm1 : public QWidget {
   void FormCreate();
   void SetLabel(const QString& text);
   void ShowPupilCount();
+  QString PupilName(int y) const;  // surname, name and patronymic of pupil row y (from 0)
   void Remember(const QString& key, const QVariant& value);
 
   // The loaded workbook and its check (main_window_check.cc).
@@ -140,6 +142,7 @@ class TForm1 : public QWidget {
   // Folder and workbook name of the last completed save: what the preview shows.
   std::optional<std::filesystem::path> saved_folder_;
   std::string saved_Fname_;
+  std::array<std::vector<QString>, 3> saved_pupils_;  // per file: the pupil of each page
   std::unique_ptr<PreviewWindow> preview_;
   std::unique_ptr<QSettings> settings_;
   int remembered_maker_ = -1;   // applied to the next workbook when nothing is chosen yet

@@ -74,7 +74,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
   Next.setToolTip(QStringLiteral("Следующая страница (Page Down)"));
   Last.setToolTip(QStringLiteral("Последняя страница (Ctrl+End)"));
   PageLabel.setAlignment(Qt::AlignCenter);
-  PageLabel.setMinimumWidth(160);
+  PageLabel.setMinimumWidth(360);
   bottom_layout_.setContentsMargins(0, 0, 0, 0);
   bottom_layout_.addStretch(1);
   for (QWidget* w : {static_cast<QWidget*>(&First), static_cast<QWidget*>(&Previous),
@@ -112,6 +112,8 @@ void PreviewWindow::Open(const QString& name, const std::vector<PreviewFile>& fi
   documents_.clear();
   problems_.clear();
   pages_.assign(files.size(), 0);
+  pupils_.clear();
+  for (const PreviewFile& file : files) pupils_.push_back(file.pupils);
   setWindowTitle(QStringLiteral("Просмотр бланков — ") + name);
   for (const PreviewFile& file : files) {
     auto document = std::make_unique<QPdfDocument>();
@@ -166,8 +168,13 @@ void PreviewWindow::ShowPage(int page) {
 void PreviewWindow::Update() {
   int count = PageCount();
   int page = CurrentPage();
-  PageLabel.setText(count == 0 ? QStringLiteral("Нет страниц")
-                               : QStringLiteral("Страница %1 из %2").arg(page + 1).arg(count));
+  QString text = count == 0 ? QStringLiteral("Нет страниц")
+                            : QStringLiteral("Страница %1 из %2").arg(page + 1).arg(count);
+  const int file = CurrentFile();
+  if (count > 0 && file >= 0 && file < static_cast<int>(pupils_.size()) && page >= 0 &&
+      page < static_cast<int>(pupils_[static_cast<size_t>(file)].size()))
+    text += QStringLiteral(" — ") + pupils_[static_cast<size_t>(file)][static_cast<size_t>(page)];
+  PageLabel.setText(text);
   First.setEnabled(count > 0 && page > 0);
   Previous.setEnabled(count > 0 && page > 0);
   Next.setEnabled(count > 0 && page < count - 1);

@@ -22,6 +22,7 @@ namespace certfill {
 struct PreviewFile {
   QString title;  // the tab's text
   std::filesystem::path path;
+  std::vector<QString> pupils = {};  // whose page each page is, named under it; may be empty
 };
 
 class PreviewWindow : public QWidget {
@@ -71,8 +72,9 @@ class PreviewWindow : public QWidget {
   QShortcut last_key_{QKeySequence(Qt::CTRL | Qt::Key_End), this};
 
   std::vector<std::unique_ptr<QPdfDocument>> documents_;
-  std::vector<QString> problems_;  // per file: empty, or why it did not open
-  std::vector<int> pages_;         // per file: the page shown last
+  std::vector<QString> problems_;             // per file: empty, or why it did not open
+  std::vector<int> pages_;                    // per file: the page shown last
+  std::vector<std::vector<QString>> pupils_;  // per file: the pupil of each page
 };
 
 }  // namespace certfill

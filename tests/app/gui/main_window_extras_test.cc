@@ -13,6 +13,7 @@
 
 #include "app/gui/dialogs.h"
 #include "app/gui/main_window.h"
+#include "app/gui/preview_window.h"
 #include "app/save.h"
 #include "tests/app/gui/gui_fakes.h"
 #include "tests/support/test_support.h"
@@ -233,6 +234,22 @@ TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
   w.form.Button5Click();
   w.Load(Example());
   EXPECT_TRUE(w.form.state().chosen_rows.empty());
+}
+
+// The preview names the pupil whose page is shown.
+TEST(MainWindowExtras, PreviewNamesThePupilOfEveryPage) {
+  TempDir dir;
+  Window w;
+  w.Load(Example());
+  w.Choose(0);
+  w.Save(dir.path());
+  w.form.Button4Click();
+  ASSERT_NE(w.form.preview(), nullptr);
+  EXPECT_TRUE(w.form.preview()->PageLabel.text().endsWith("— Александрова Анна Сергеевна"))
+      << w.form.preview()->PageLabel.text().toStdString();
+  w.form.preview()->ShowPage(1);
+  EXPECT_TRUE(w.form.preview()->PageLabel.text().startsWith("Страница 2 из 25 — "));
+  EXPECT_FALSE(w.form.preview()->PageLabel.text().contains("Александрова"));
 }
 
 TEST(MainWindowExtras, QtTextsInRussian) {
