@@ -8,7 +8,9 @@
 //
 // Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8)
 // (the page drawing surface, or a measuring stand-in in tests). Widths and positions are in
-// drawing units; text is UTF-8 and is handled character by character.
+// drawing units; text is UTF-8 and is handled character by character. A text's width is the sum
+// of its characters' widths (the pages' fonts round each advance on its own, without kerning),
+// so each character is measured once and the growing parts of a line are summed.
 #pragma once
 
 #include <string>
@@ -43,8 +45,17 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
   int tposy = y;
   std::string txto, ts;
 
-  auto trim_trailing = [](std::string& s, std::string_view chars) {
-    while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.pop_back();
+  // The width of every character once; txto_w and ts_w follow txto and ts.
+  std::vector<int> widths(text.size());
+  for (size_t i = 0; i < text.size(); ++i) widths[i] = canvas.TextWidth(text[i]);
+  const int space_w = canvas.TextWidth(" "), amp_w = canvas.TextWidth("&");
+  int txto_w = 0, ts_w = 0;
+
+  auto trim_trailing = [&](std::string& s, int& w, bool amp_too) {
+    while (!s.empty() && (s.back() == ' ' || (amp_too && s.back() == '&'))) {
+      w -= s.back() == ' ' ? space_w : amp_w;
+      s.pop_back();
+    }
   };
   auto emit = [&](const std::string& line) {
     const int line_width = canvas.TextWidth(line);
@@ -60,33 +71,41 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
     tposy += canvas.TextHeight(line) + 4;
     lposy = tposy;
     txto.clear();
+    txto_w = 0;
   };
 
   for (size_t i = 0; i < text.size(); ++i) {
     ts += text[i];
+    ts_w += widths[i];
     // A word that cannot grow by its next character without overflowing ends here. A forced
     // break "&" stays what it is: turned into a space it would be printed and its break lost.
     if (i + 1 < text.size() && text[i] != "&" && text[i + 1] != " " &&
-        canvas.TextWidth(ts + text[i + 1]) > width)
+        ts_w + widths[i + 1] > width) {
+      // The space replaces the character in the text only; ts keeps what was read.
       text[i] = " ";
-    if (text[i] == " " && canvas.TextWidth(txto + ts) <= width) {
-      txto += ts;
-      ts.clear();
     }
-    if (canvas.TextWidth(txto + ts) > width && !txto.empty()) {
-      trim_trailing(txto, " ");
+    if (text[i] == " " && txto_w + ts_w <= width) {
+      txto += ts;
+      txto_w += ts_w;
+      ts.clear();
+      ts_w = 0;
+    }
+    if (txto_w + ts_w > width && !txto.empty()) {
+      trim_trailing(txto, txto_w, false);
       emit(txto);
     }
     if (text[i] == "&") {
       txto += ts;
-      trim_trailing(txto, " &");
+      txto_w += ts_w;
+      trim_trailing(txto, txto_w, true);
       emit(txto);
       ts.clear();
+      ts_w = 0;
     }
   }
   txto += ts;
   if (!txto.empty()) {
-    trim_trailing(txto, " ");
+    trim_trailing(txto, txto_w, false);
     emit(txto);
   }
 }
