@@ -87,11 +87,14 @@ class ItemWriter {
                           "из ячейки, чтобы напечаталось то, что видно в книге");
     }
     page_.SetFont("Times", fs);
-    for (const std::string& ch : Utf8Characters(PrintableText(text, " "))) {
+    const std::string printable = PrintableText(text, " ");
+    for (size_t i = 0; i < printable.size();) {
+      const std::string_view ch(printable.data() + i, Utf8CharLength(printable, i));
+      i += ch.size();
       const char32_t c = CodePoint(ch);
       if (c == ' ' || page_.CanDraw(c)) continue;
       report_.Error<EUnprintableCharacter>(p.sheet, p.row, p.column,
-                                           "символ «" + ch + "» (" + CodePointName(c) +
+                                           "символ «" + std::string(ch) + "» (" + CodePointName(c) +
                                                ") нельзя напечатать: в шрифте бланка его нет. "
                                                "Удалите или замените его");
     }

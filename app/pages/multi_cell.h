@@ -25,6 +25,8 @@ enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
 
 // The UTF-8 text split into its characters (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(std::string_view text);
+// The length in bytes of the character that starts at text[i] (i < text.size()), as above.
+size_t Utf8CharLength(std::string_view text, size_t i);
 
 // What a text took of its cell: the lines drawn, the widest of them, the top of the last one
 // (the cell's top when nothing was drawn).

@@ -8,7 +8,9 @@ namespace certfill {
 
 char32_t CodePoint(std::string_view ch) {
   if (ch.empty()) return 0xFFFD;
-  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(ch[i])); };
+  const auto byte = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(ch[i]));
+  };
   const char32_t lead = byte(0);
   if (ch.size() == 1) return lead < 0x80 ? lead : 0xFFFD;
   char32_t c = ch.size() == 2 ? lead & 0x1F : ch.size() == 3 ? lead & 0x0F : lead & 0x07;
@@ -48,9 +50,9 @@ std::string PrintableText(std::string_view text, std::string_view line_break) {
       if (!IsInvisible(static_cast<unsigned char>(b))) out += b;
     } else {
       // A multi-byte character: looked at whole.
-      const std::vector<std::string> one = Utf8Characters(text.substr(i, 4));
-      if (!IsInvisible(CodePoint(one.front()))) out += one.front();
-      i += one.front().size() - 1;
+      const std::string_view one = text.substr(i, Utf8CharLength(text, i));
+      if (!IsInvisible(CodePoint(one))) out += one;
+      i += one.size() - 1;
     }
   }
   return out;
@@ -58,9 +60,11 @@ std::string PrintableText(std::string_view text, std::string_view line_break) {
 
 std::vector<char32_t> InvisibleCharacters(std::string_view text) {
   std::vector<char32_t> found;
-  for (const std::string& ch : Utf8Characters(text)) {
-    const char32_t c = CodePoint(ch);
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = Utf8CharLength(text, i);
+    const char32_t c = CodePoint(text.substr(i, len));
     if (c != '\n' && c != '\r' && IsInvisible(c)) found.push_back(c);
+    i += len;
   }
   return found;
 }
