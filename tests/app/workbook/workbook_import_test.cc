@@ -298,6 +298,12 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
          WriteZip(f, WorkbookParts({sheet_cells("<c r=\"3B\"><v>1</v></c>"), "", ""}));
        },
        "неверная ссылка на ячейку «3B»"},
+      {"ref-row.xlsx",
+       [&](auto& f) {
+         // One row past the last a sheet can have.
+         WriteZip(f, WorkbookParts({sheet_cells("<c r=\"A1048577\"><v>1</v></c>"), "", ""}));
+       },
+       "неверная ссылка на ячейку «A1048577»"},
       {"two-styles.xlsx",
        [](auto& f) {
          auto parts = WorkbookParts({"", "", ""}, {}, "<styleSheet/>");
