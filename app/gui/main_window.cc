@@ -419,6 +419,7 @@ void TForm1::Button2Click() {
 
   saved_folder_ = *folder;
   saved_Fname_ = OutputName(*state_);
+  saved_state_ = std::make_unique<AppState>(*state_);  // the frames of the preview follow it
   // Whose page each page is: the title pages follow sheet 1's pupils, the blank's sheet 2's.
   for (int file = 0; file < 3; ++file) {
     saved_pupils_[static_cast<size_t>(file)].clear();
@@ -444,9 +445,10 @@ void TForm1::Button4Click() {
   if (!preview_) preview_ = std::make_unique<PreviewWindow>(this);
   auto files = OutputFiles(*saved_folder_, saved_Fname_);
   preview_->Open(QString::fromStdString(saved_Fname_),
-                 {PreviewFile{QString::fromUtf8(kFileTitles[0]), files[0], saved_pupils_[0]},
-                  PreviewFile{QString::fromUtf8(kFileTitles[1]), files[1], saved_pupils_[1]},
-                  PreviewFile{QString::fromUtf8(kFileTitles[2]), files[2], saved_pupils_[2]}});
+                 {PreviewFile{QString::fromUtf8(kFileTitles[0]), files[0], saved_pupils_[0], 0},
+                  PreviewFile{QString::fromUtf8(kFileTitles[1]), files[1], saved_pupils_[1], 1},
+                  PreviewFile{QString::fromUtf8(kFileTitles[2]), files[2], saved_pupils_[2], 2}},
+                 saved_state_.get());
   preview_->show();
   preview_->raise();
   preview_->activateWindow();

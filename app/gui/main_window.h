@@ -135,6 +135,7 @@ class TForm1 : public QWidget {
   Dialogs& dialogs_;
   SaveStep save_;
   std::unique_ptr<AppState> state_;
+  std::unique_ptr<AppState> saved_state_;  // as the shown files were written
   TForm2* help_ = nullptr;
   bool shown_ = false;
   QLabel panel0_;

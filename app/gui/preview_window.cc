@@ -1,10 +1,17 @@
 #include "app/gui/preview_window.h"
 
+#include <QGuiApplication>
+#include <QPainter>
 #include <QPdfPageNavigator>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/icons.h"
+#include "app/pages/calibration.h"
+#include "app/pages/pdf_certificate_document.h"
 
 namespace certfill {
 
@@ -41,7 +48,63 @@ constexpr ZoomChoice kZooms[] = {
     {"200 %", QPdfView::ZoomMode::Custom, 2},
 };
 
+constexpr qreal kPointsPerUnit = 72.0 / 254.0;  // drawing units are tenths of a millimetre
+
+// The frames of each file's layout page, in page points; none for a file without one or when
+// the page shift is no whole number (the save would not have written such files anyway).
+std::vector<std::vector<QRectF>> FramesOf(const std::vector<PreviewFile>& files,
+                                          const AppState* state) {
+  std::vector<std::vector<QRectF>> frames(files.size());
+  if (!state) return frames;
+  try {
+    PdfCertificateDocument measure;
+    PageSurface& page = measure.AddPage();
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].layout < 0 || files[i].layout > 2) continue;
+      for (const CalibrationFrame& f : CalibrationFrames(*state, files[i].layout, page))
+        frames[i].push_back(QRectF(f.rect.Left * kPointsPerUnit, f.rect.Top * kPointsPerUnit,
+                                   (f.rect.Right - f.rect.Left) * kPointsPerUnit,
+                                   (f.rect.Bottom - f.rect.Top) * kPointsPerUnit));
+    }
+  } catch (const std::exception&) {
+    return std::vector<std::vector<QRectF>>(files.size());
+  }
+  return frames;
+}
+
 }  // namespace
+
+// Paints the frames over View's viewport, multiplied into the page so that its text stays black
+// and the frames look drawn under it.
+class PreviewWindow::FrameLayer : public QWidget {
+ public:
+  FrameLayer(PreviewWindow& window, QWidget* viewport) : QWidget(viewport), window_(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(viewport->rect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const std::vector<QRectF> frames = window_.FrameRects();
+    if (frames.empty()) return;
+    const QRectF page = window_.PageRectInView();
+    const QSizeF points = window_.View.document()->pagePointSize(window_.CurrentPage());
+    if (page.isEmpty() || points.isEmpty()) return;
+    const qreal sx = page.width() / points.width(), sy = page.height() / points.height();
+    QPainter painter(this);
+    painter.setClipRect(page);  // a box running off the sheet stops at its edge
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setPen(QPen(QColor(0x1F, 0x6F, 0xD0), 1));
+    painter.setBrush(QColor(0xCF, 0xE4, 0xFF));
+    for (const QRectF& f : frames)
+      painter.drawRect(QRectF(page.left() + f.left() * sx, page.top() + f.top() * sy,
+                              f.width() * sx, f.height() * sy));
+  }
+
+ private:
+  PreviewWindow& window_;
+};
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PreviewWindow"));
@@ -55,7 +118,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
   for (const ZoomChoice& z : kZooms) Zoom.addItem(QString::fromUtf8(z.text));
   Zoom.setToolTip(QStringLiteral("Масштаб"));
   top_layout_.setContentsMargins(0, 0, 0, 0);
+  Frames.setText(QStringLiteral("Рамки полей"));
+  Frames.setToolTip(
+      QStringLiteral("Показать под текстом рамки надписей выбранного изготовителя бланков — с "
+                     "учётом сдвигов и поправок книги, как на страницах калибровки"));
+  Frames.setEnabled(false);
   top_layout_.addWidget(&Files, 1);
+  top_layout_.addWidget(&Frames);
   top_layout_.addWidget(&Zoom);
 
   View.setObjectName(QStringLiteral("View"));
@@ -99,13 +168,62 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
   connect(&first_key_, &QShortcut::activated, &First, &QPushButton::click);
   connect(&last_key_, &QShortcut::activated, &Last, &QPushButton::click);
   connect(View.pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] { Update(); });
+  frame_layer_ = std::make_unique<FrameLayer>(*this, View.viewport());
+  View.viewport()->installEventFilter(this);
+  connect(&Frames, &QCheckBox::toggled, frame_layer_.get(), qOverload<>(&QWidget::update));
+}
+
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (frame_layer_ && watched == View.viewport() && event->type() == QEvent::Resize)
+    frame_layer_->setGeometry(View.viewport()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+std::vector<QRectF> PreviewWindow::FrameRects() const {
+  const int file = CurrentFile();
+  if (!Frames.isChecked() || file < 0 || file >= static_cast<int>(frames_.size()) ||
+      PageCount() == 0)
+    return {};
+  return frames_[static_cast<size_t>(file)];
+}
+
+// The page's place as QPdfView lays out a single page: its size in points at the screen's
+// resolution, zoomed or fitted into the viewport less the document margins, centred across and
+// below the top margin, moved by the scroll bars.
+QRectF PreviewWindow::PageRectInView() const {
+  if (PageCount() == 0 || !View.document()) return {};
+  const QMargins margins = View.documentMargins();
+  const QSize viewport = View.viewport()->size();
+  const qreal resolution = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
+  QSize size = (View.document()->pagePointSize(CurrentPage()) * resolution).toSize();
+  switch (View.zoomMode()) {
+    case QPdfView::ZoomMode::Custom:
+      size =
+          (View.document()->pagePointSize(CurrentPage()) * resolution * View.zoomFactor()).toSize();
+      break;
+    case QPdfView::ZoomMode::FitToWidth:
+      size *= qreal(viewport.width() - margins.left() - margins.right()) / size.width();
+      break;
+    case QPdfView::ZoomMode::FitInView:
+      size = size.scaled(viewport - QSize(margins.left() + margins.right(), View.pageSpacing()),
+                         Qt::KeepAspectRatio);
+      break;
+  }
+  const int width = size.width() + margins.left() + margins.right();
+  const int x = (std::max(width, viewport.width()) - size.width()) / 2;
+  return QRectF(x - View.horizontalScrollBar()->value(),
+                margins.top() - View.verticalScrollBar()->value(), size.width(), size.height());
 }
 
 PreviewWindow::~PreviewWindow() {
   View.setDocument(nullptr);
 }
 
-void PreviewWindow::Open(const QString& name, const std::vector<PreviewFile>& files) {
+void PreviewWindow::Open(const QString& name, const std::vector<PreviewFile>& files,
+                         const AppState* state) {
+  frames_ = FramesOf(files, state);
+  Frames.setEnabled(std::any_of(frames_.begin(), frames_.end(),
+                                [](const std::vector<QRectF>& f) { return !f.empty(); }));
   View.setDocument(nullptr);
   QSignalBlocker block(Files);
   while (Files.count() > 0) Files.removeTab(0);
@@ -179,6 +297,7 @@ void PreviewWindow::Update() {
   Previous.setEnabled(count > 0 && page > 0);
   Next.setEnabled(count > 0 && page < count - 1);
   Last.setEnabled(count > 0 && page < count - 1);
+  if (frame_layer_) frame_layer_->update();
 }
 
 void PreviewWindow::ZoomChanged(int index) {
@@ -186,6 +305,7 @@ void PreviewWindow::ZoomChanged(int index) {
   const ZoomChoice& z = kZooms[index];
   View.setZoomMode(z.mode);
   if (z.mode == QPdfView::ZoomMode::Custom) View.setZoomFactor(z.factor);
+  if (frame_layer_) frame_layer_->update();
 }
 
 }  // namespace certfill

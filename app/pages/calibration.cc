@@ -102,20 +102,26 @@ void Grid(PageSurface& page) {
   }
 }
 
-// The item's frame: its width and the height of its first line (the side of the QR code), a
-// tick where its lines are aligned, and its name with the correction cells that move it.
-void Frame(PageSurface& page, const ItemBox& box, const Label& label) {
+// The item's frame: its width and the height of its first line (the side of the QR code), and
+// its name with the correction cells that move it.
+CalibrationFrame FrameOf(PageSurface& measure, const ItemBox& box, const Label& label) {
   int height = box.width;
   if (box.points > 0) {
-    page.SetFont("Times", box.points);
-    height = page.TextHeight("Ёу");
+    measure.SetFont("Times", box.points);
+    height = measure.TextHeight("Ёу");
   }
-  const int l = box.x, t = box.y, r = box.x + box.width, b = box.y + height;
   std::string text = label.name;
   if (label.correction >= 0) {
     const int row = kFirstCorrectionRow + label.correction;
     text += " (" + CellName(row, kRightColumn) + ", " + CellName(row, kDownColumn) + ")";
   }
+  return {{box.x, box.y, box.x + box.width, box.y + height}, text};
+}
+
+// The frame, a tick where the item's lines are aligned, and its label.
+void Frame(PageSurface& page, const ItemBox& box, const CalibrationFrame& frame) {
+  const int l = frame.rect.Left, t = frame.rect.Top, r = frame.rect.Right, b = frame.rect.Bottom;
+  const std::string& text = frame.label;
   // The label on a white ground, so the grid does not run through its letters; the frame is
   // drawn over that ground.
   page.SetFont("Times", kLabelPoints);
@@ -136,6 +142,25 @@ void Frame(PageSurface& page, const ItemBox& box, const Label& label) {
   page.TextOut(l + 8, t + 6, text);
 }
 
+// The boxes of the page's items with their labels.
+std::vector<std::pair<ItemBox, Label>> Boxes(const AppState& state, int page_number) {
+  std::vector<std::pair<ItemBox, Label>> boxes;
+  if (page_number == 0) {
+    const TitulLayout l = ComputeTitulLayout(state);
+    for (int item = 1; item <= kTitulItems; ++item)
+      boxes.emplace_back(TitulBox(l, item), kTitulLabels[item]);
+  } else if (page_number == 1) {
+    const Blank1Layout l = ComputeBlank1Layout(state);
+    for (int item = 1; item <= kBlank1Items; ++item)
+      boxes.emplace_back(Blank1Box(l, item), kBlank1Labels[item]);
+  } else {
+    const Blank2Layout l = ComputeBlank2Layout(state);
+    for (int item = 0; item < kBlank2Items; ++item)
+      boxes.emplace_back(Blank2Box(l, item), kBlank2Labels[item]);
+  }
+  return boxes;
+}
+
 }  // namespace
 
 AppState CalibrationState(int maker, const Workbook* book) {
@@ -154,20 +179,7 @@ AppState CalibrationState(int maker, const Workbook* book) {
 
 void BuildCalibration(const AppState& state, int maker, int page_number, CertificateDocument& doc) {
   // The layout first: a shift that is no whole number stops before any page is added.
-  std::vector<std::pair<ItemBox, Label>> frames;
-  if (page_number == 0) {
-    const TitulLayout l = ComputeTitulLayout(state);
-    for (int item = 1; item <= kTitulItems; ++item)
-      frames.emplace_back(TitulBox(l, item), kTitulLabels[item]);
-  } else if (page_number == 1) {
-    const Blank1Layout l = ComputeBlank1Layout(state);
-    for (int item = 1; item <= kBlank1Items; ++item)
-      frames.emplace_back(Blank1Box(l, item), kBlank1Labels[item]);
-  } else {
-    const Blank2Layout l = ComputeBlank2Layout(state);
-    for (int item = 0; item < kBlank2Items; ++item)
-      frames.emplace_back(Blank2Box(l, item), kBlank2Labels[item]);
-  }
+  const std::vector<std::pair<ItemBox, Label>> boxes = Boxes(state, page_number);
 
   PageSurface& page = doc.AddPage();
   Grid(page);
@@ -187,8 +199,8 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
       taken.push_back({left, top, right, bottom});
     }
   }
-  for (const auto& [box, label] : frames) {
-    Frame(page, box, label);
+  for (const auto& [box, label] : boxes) {
+    Frame(page, box, FrameOf(page, box, label));
     taken.push_back({box.x, box.y, box.x + box.width, box.y + 300});  // a few lines
   }
 
@@ -216,6 +228,14 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
   page.FillRect({place.Left - 6, place.Top - 4, place.Right + 6, place.Bottom + 2}, 0xFFFFFF);
   page.SetTextColor(kTextColor);
   page.TextOut(place.Left, place.Top, heading);
+}
+
+std::vector<CalibrationFrame> CalibrationFrames(const AppState& state, int page,
+                                                PageSurface& measure) {
+  std::vector<CalibrationFrame> frames;
+  for (const auto& [box, label] : Boxes(state, page))
+    frames.push_back(FrameOf(measure, box, label));
+  return frames;
 }
 
 std::array<std::filesystem::path, 3> CalibrationFiles(const std::filesystem::path& folder,

@@ -8,6 +8,8 @@
 #include <array>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/pages/page_surface.h"
 #include "app/pages/state.h"
@@ -26,6 +28,20 @@ class ECalibrationWrite : public std::runtime_error {
 // The state the pages are drawn from: the profile of manufacturer `maker` (table row 0..11) and
 // the page shifts and corrections of `book`, or none (all 0) without a book.
 AppState CalibrationState(int maker, const Workbook* book = nullptr);
+
+// The frame of one item as the calibration page draws it: its box (left, top, right, bottom in
+// drawing units; the height is that of the item's first line, or the QR code's side) and its name
+// with the correction cells that move it.
+struct CalibrationFrame {
+  pdf::TRect rect;
+  std::string label;
+};
+
+// The frames of every item of `page` (0 title page, 1 blank page 1, 2 blank page 2) for the
+// state's profile, page shift and corrections; `measure` gives the height of a line of text.
+// ECellConversion when the page shift is not a whole number.
+std::vector<CalibrationFrame> CalibrationFrames(const AppState& state, int page,
+                                                PageSurface& measure);
 
 // Adds the calibration page of `page` (0 title page, 1 blank page 1, 2 blank page 2) for the
 // state's profile, page shift and corrections; `maker` names the manufacturer in the heading.

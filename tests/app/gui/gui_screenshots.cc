@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   form.Button4Click();
   form.preview()->ShowPage(1);
   shot(*form.preview(), "7-preview");
+  form.preview()->Frames.setChecked(true);
+  shot(*form.preview(), "8-preview-frames");
   for (const QString& e : dialogs.errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));
   return 0;
 }

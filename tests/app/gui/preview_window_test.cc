@@ -7,6 +7,9 @@
 #include <QPdfPageNavigator>
 #include <QTest>
 
+#include "app/pages/calibration.h"
+#include "app/pages/pdf_certificate_document.h"
+#include "app/workbook/cells.h"
 #include "tests/app/gui/gui_fakes.h"
 #include "tests/support/test_support.h"
 
@@ -124,6 +127,60 @@ TEST_F(PreviewWindowTest, ZoomChoices) {
   preview.Zoom.setCurrentIndex(3);
   EXPECT_EQ(preview.View.zoomMode(), QPdfView::ZoomMode::Custom);
   EXPECT_DOUBLE_EQ(preview.View.zoomFactor(), 1.5);
+}
+
+// «Рамки полей» tints each item's box of the chosen layout, with the page shift, under the
+// page: off by default, and where the calibration page frames the item when on.
+TEST_F(PreviewWindowTest, FramesOfTheLayoutUnderThePage) {
+  AppState state = CalibrationState(4);
+  state.tables[cells::kSettingsSheet][cells::kShiftRows[0]][cells::kRightColumn] = "7";
+  state.tables[cells::kSettingsSheet][cells::kShiftRows[0]][cells::kDownColumn] = "-3";
+  preview.Open("класс", {{"A", dir / "a.pdf", {}, 0}, {"B", dir / "b.pdf", {}, 1}}, &state);
+  preview.resize(900, 700);
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  EXPECT_TRUE(preview.Frames.isEnabled());
+  EXPECT_FALSE(preview.Frames.isChecked());
+  EXPECT_TRUE(preview.FrameRects().empty());
+  const QImage plain = preview.View.grab().toImage();
+
+  preview.Frames.setChecked(true);
+  const std::vector<QRectF> frames = preview.FrameRects();
+  // The calibration page's frames, with the shift of 7 mm right and 3 mm up, tenths of a
+  // millimetre in page points.
+  PdfCertificateDocument measure;
+  const auto calibration = CalibrationFrames(state, 0, measure.AddPage());
+  const auto unshifted = CalibrationFrames(CalibrationState(4), 0, measure.AddPage());
+  ASSERT_EQ(frames.size(), calibration.size());
+  ASSERT_GE(frames.size(), 1u);
+  const pdf::TRect surname = calibration[0].rect;
+  EXPECT_EQ(surname.Left, unshifted[0].rect.Left + 70);
+  EXPECT_EQ(surname.Top, unshifted[0].rect.Top - 30);
+  EXPECT_DOUBLE_EQ(frames[0].left(), surname.Left * 72.0 / 254);
+  EXPECT_DOUBLE_EQ(frames[0].top(), surname.Top * 72.0 / 254);
+  EXPECT_DOUBLE_EQ(frames[0].right(), surname.Right * 72.0 / 254);
+  EXPECT_DOUBLE_EQ(frames[0].bottom(), surname.Bottom * 72.0 / 254);
+  EXPECT_GT(frames[0].height(), 0);
+
+  // Drawn there on the screen: the middle of the box is tinted now and was white before.
+  const QRectF page = preview.PageRectInView();
+  const double scale = page.width() / 842;
+  const QPoint middle = (page.topLeft() + frames[0].center() * scale).toPoint();
+  const QImage framed = preview.View.grab().toImage();
+  const QPoint at = middle + preview.View.viewport()->pos();
+  EXPECT_EQ(qGray(plain.pixel(at)), 255);
+  EXPECT_LT(qBlue(framed.pixel(at)) - qRed(framed.pixel(at)), 255);
+  EXPECT_GT(qBlue(framed.pixel(at)), qRed(framed.pixel(at)));
+  // The page itself where the view puts it: white just inside its corner, not just outside.
+  const QPoint corner = page.topLeft().toPoint() + preview.View.viewport()->pos();
+  EXPECT_EQ(qGray(plain.pixel(corner + QPoint(2, 2))), 255);
+  EXPECT_NE(plain.pixel(corner - QPoint(2, 2)), plain.pixel(corner + QPoint(2, 2)));
+
+  preview.ShowFile(1);
+  EXPECT_EQ(preview.FrameRects().size(), CalibrationFrames(state, 1, measure.AddPage()).size());
+  preview.Open("класс", {{"A", dir / "a.pdf"}});  // no state: nothing to frame
+  EXPECT_FALSE(preview.Frames.isEnabled());
+  EXPECT_TRUE(preview.FrameRects().empty());
 }
 
 }  // namespace
