@@ -413,6 +413,82 @@ void SpeakRussian(CLI::App& app) {
   }
 }
 
+// The option or argument a CLI11 message starts with: «--jobs: Value 0 not in range…»,
+// «--maker is required», «Could not convert: --jobs = x».
+std::string NameInMessage(std::string message) {
+  const std::string convert = "Could not convert: ";
+  if (message.rfind(convert, 0) == 0) message.erase(0, convert.size());
+  return message.substr(0, message.find_first_of(": "));
+}
+
+// The values given to `name` in `command`, quoted, for the messages about a wrong value.
+std::string GivenValue(const CLI::App* command, const std::string& name) {
+  const CLI::Option* option = command ? command->get_option_no_throw(name) : nullptr;
+  if (!option || option->results().empty()) return "";
+  std::string values;
+  for (const std::string& value : option->results()) values += (values.empty() ? "" : " ") + value;
+  return "«" + values + "» ";
+}
+
+std::string ValueHint(const std::string& name) {
+  if (name == "--jobs") return ": нужно целое число от 1 до 1024";
+  if (name == "--copies") return ": нужно целое число от 1 до 999";
+  if (name == "--format") return ": нужно xlsx или ods";
+  return "";
+}
+
+// The message for a mistake on the command line, in Russian, naming what is wrong. CLI11 builds
+// its messages in English only, so each kind is told anew from the parts the message names.
+std::string UsageError(const CLI::App& app, const CLI::App* command, const CLI::ParseError& e) {
+  const std::string message = e.what();
+  const std::string name = NameInMessage(message);
+  const auto unexpected = [&](const std::vector<std::string>& args) {
+    const std::string& arg = args.front();
+    if (arg.size() > 1 && arg[0] == '-') return "неизвестный параметр «" + arg + "»";
+    if (!command)
+      return "неизвестная команда «" + arg + "»; команды: " + [&] {
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands({}))
+          names += (names.empty() ? "" : ", ") + sub->get_name();
+        return names;
+      }();
+    return "лишний аргумент «" + arg + "»";
+  };
+  if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+    if (!command) {
+      const std::vector<std::string> rest = app.remaining();
+      return rest.empty() ? "не указана команда" : unexpected(rest);
+    }
+    if (name.rfind("-", 0) == 0) return "не указан обязательный параметр " + name;
+    return "не указан обязательный аргумент " + name;
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    std::vector<std::string> rest = app.remaining(true);
+    if (rest.empty() && command) rest = command->remaining();
+    if (!rest.empty()) return unexpected(rest);
+    return "лишние аргументы: " + message.substr(message.find(": ") + 2);
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e))
+    return "у параметра " + name +
+           (message.find("At Most") != std::string::npos ? " слишком много значений"
+                                                         : " не указано значение");
+  if (dynamic_cast<const CLI::ValidationError*>(&e))
+    return "недопустимое значение " + GivenValue(command, name) + "параметра " + name +
+           ValueHint(name);
+  if (dynamic_cast<const CLI::ConversionError*>(&e))
+    return "не удалось понять значение " + GivenValue(command, name) + "параметра " + name +
+           ValueHint(name);
+  if (dynamic_cast<const CLI::RequiresError*>(&e)) {
+    const auto at = message.find(" requires ");
+    return "параметр " + name + " требует параметра " + message.substr(at + 10);
+  }
+  if (dynamic_cast<const CLI::ExcludesError*>(&e)) {
+    const auto at = message.find(" excludes ");
+    return "параметр " + name + " нельзя указывать вместе с " + message.substr(at + 10);
+  }
+  return "ошибка в командной строке (" + message + ")";
+}
+
 int Run(int argc, char** argv) {
   CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
   app.require_subcommand(1);
@@ -481,9 +557,15 @@ int Run(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e) == 0 ? kOk : kBadUsage;
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e);
-    return code == 0 ? kOk : kBadUsage;
+    const std::vector<CLI::App*> given = app.get_subcommands();
+    const std::string command =
+        given.empty() ? "certfill" : "certfill " + given.front()->get_name();
+    std::cerr << "certfill: " << UsageError(app, given.empty() ? nullptr : given.front(), e)
+              << "\nПодробнее: " << command << " --help\n";
+    return kBadUsage;
   }
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
