@@ -285,6 +285,18 @@ TEST(PdfStreams, ContentOfHundredBytesIsDeflated) {
   EXPECT_EQ(Serialized(s), "<</Length 0/Filter/FlateDecode>>\nstream\n\nendstream");
 }
 
+TEST(PdfStreams, RestartWritesTheNewContentOnly) {
+  // Deflated first, then restarted with content too short to deflate: no stale filter.
+  TPdfStream s(nullptr);
+  s.Writer().Add(std::string(100, 'q'));
+  EXPECT_NE(Serialized(s).find("/Filter/FlateDecode"), std::string::npos);
+  s.Writer().Add("left over");
+  s.Restart();
+  EXPECT_EQ(s.Filter(), "FlateDecode");
+  s.Writer().Add("0 0 m");
+  EXPECT_EQ(Serialized(s), "<</Length 5>>\nstream\n0 0 m\nendstream");
+}
+
 TEST(PdfStreams, LargeContentRoundTrips) {
   std::string content;
   for (int i = 0; i < 20000; ++i) content += std::to_string(i * 7919 % 10007) + " ";
