@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/workbook/cell_int.h"
 #include "app/pages/manufacturers.h"
+#include "app/workbook/cell_int.h"
 
 namespace certfill {
 namespace {
@@ -23,10 +23,26 @@ TEST(PageLayout, TitlePage) {
 }
 
 TEST(PageLayout, BlankPage1) {
-  const Blank1Layout l = ComputeBlank1Layout(StateWithProfile(0));
-  EXPECT_EQ(l.px, (std::array<int, 10>{0, 1620, 1620, 1620, 1620, 170, 230, 370, 170, 2650}));
-  EXPECT_EQ(l.py, (std::array<int, 10>{0, 875, 1045, 1135, 1435, 1525, 1625, 1755, 295, 105}));
-  EXPECT_EQ(l.pw1, 1260);
+  // Items 1 to 3 sit 12 % and 40 % down lines 47..48, rounded to the nearest unit: profile 0's
+  // span of 60 never rounds; profile 1's span of 59 rounds 23.6 up to 24.
+  struct Case {
+    int profile;
+    std::array<int, 10> px, py;
+  };
+  const Case cases[] = {
+      {0,
+       {0, 1620, 1620, 1620, 1620, 170, 230, 370, 170, 2650},
+       {0, 875, 1045, 1135, 1435, 1525, 1625, 1755, 295, 105}},
+      {1,
+       {0, 1620, 1620, 1620, 1620, 170, 200, 370, 170, 2650},
+       {0, 975, 1145, 1235, 1525, 1565, 1645, 1805, 175, 105}},
+  };
+  for (const Case& c : cases) {
+    const Blank1Layout l = ComputeBlank1Layout(StateWithProfile(c.profile));
+    EXPECT_EQ(l.px, c.px) << c.profile;
+    EXPECT_EQ(l.py, c.py) << c.profile;
+    EXPECT_EQ(l.pw1, 1260) << c.profile;
+  }
 }
 
 TEST(PageLayout, BlankPage2) {
@@ -109,7 +125,8 @@ TEST(PageLayout, ShiftsAndCorrectionsBeyond100MmAreErrors) {
     ComputeBlank1Layout(state);
     ADD_FAILURE();
   } catch (const ECellConversion& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Лист 3, ячейка D24: поправка 101 мм", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Лист 3, ячейка D24: поправка 101 мм", 0), 0u)
+        << e.what();
   }
 }
 
