@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/workbook/cell_int.h"
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
+#include "app/pages/page_layout.h"
+#include "app/workbook/cell_int.h"
 #include "tests/app/pages/recording_document.h"
 
 namespace certfill {
@@ -367,6 +368,45 @@ TEST(Blank2, Column2IsCrossedOutOnlyBelowTheList) {
     for (const auto& stroke : strokes) {
       EXPECT_GE(std::min(stroke[1], stroke[3]), s.lposy) << subjects;
       EXPECT_LE(std::max(stroke[1], stroke[3]), 1965) << subjects;
+    }
+  }
+}
+
+TEST(Blank2, CrossingOutAtEachRoomLimit) {
+  // The free part of a column runs from 20 below its list to 30 above the column's bottom line;
+  // it gets its top stroke when that is more than 0 units high and the whole Z when more than
+  // 40. One-line entries are 47 apart, so the profile sets how close a count comes to a limit.
+  // In column 2 the list starts after a first entry of as many lines as column 1 holds.
+  struct Case {
+    int profile, subjects, room, strokes;
+  };
+  const Case cases[] = {
+      {0, 37, 41, 3},  {1, 38, 34, 1},  {8, 38, 4, 1},
+      {10, 32, 46, 3}, {10, 33, -1, 0}, {3, 36, -2, 0},
+  };
+  for (int column : {1, 2}) {
+    for (const Case& c : cases) {
+      const std::string label = std::to_string(column) + "/" + std::to_string(c.profile) + "/" +
+                                std::to_string(c.subjects);
+      AppState s = Blank2State(c.profile, c.subjects + (column == 2 ? 1 : 0), 0);
+      const Blank2Layout l = ComputeBlank2Layout(s);
+      if (column == 2) {
+        std::string first = "П0";
+        for (int top = l.py1 + 47; top < l.py5 - 60; top += 47) first += "&строка";
+        s.tables[0][1][5] = first;
+      }
+      RecordingDocument doc;
+      BuildBlank2(s, doc);
+      const int x_of_column2 = l.px3;
+      ASSERT_EQ((column == 1 ? l.py1 : l.py3) + 47 * c.subjects + 20 + c.room,
+                (column == 1 ? l.py5 : l.py7) - 30)
+          << label;
+      int in_column = 0, in_other = 0;
+      for (const auto& stroke : doc.pages[0].Strokes())
+        ++((std::min(stroke[0], stroke[2]) >= x_of_column2) == (column == 2) ? in_column
+                                                                             : in_other);
+      EXPECT_EQ(in_column, c.strokes) << label;
+      EXPECT_EQ(in_other, column == 1 ? 3 : 0) << label;
     }
   }
 }
