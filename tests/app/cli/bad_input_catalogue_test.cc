@@ -93,6 +93,12 @@ TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
                                 "<!DOCTYPE workbook [<!ENTITY x SYSTEM \"/etc/passwd\">]>"));
        },
        "часть «xl/workbook.xml» содержит объявление типа документа"},
+      {"encrypted",
+       [](auto& f) {
+         testing::WriteFile(
+             f, testing::CompoundFileWithStreams({"EncryptionInfo", "EncryptedPackage"}));
+       },
+       "книга защищена паролем"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
