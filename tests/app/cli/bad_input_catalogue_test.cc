@@ -1,5 +1,6 @@
 // Broken and hostile workbooks as a clerk or an attacker would hand them to `certfill fill`:
-// each is refused with its Russian message and exit status 1, and nothing is written.
+// each is refused with its Russian message and exit status (1, or 3 when the output cannot be
+// written), and nothing is written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +43,8 @@ TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
     std::string name;
     std::function<void(const std::filesystem::path&)> make;
     std::string message;
+    int status = 1;
+    std::string shell_prefix = {};  // run before the command, in the same shell
   };
   const std::vector<Case> cases = {
       {"empty", [](auto& f) { testing::WriteFile(f, ""); }, "не является книгой Excel"},
@@ -99,6 +102,10 @@ TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
              f, testing::CompoundFileWithStreams({"EncryptionInfo", "EncryptedPackage"}));
        },
        "книга защищена паролем"},
+      {"writes-fail", [&](auto& f) { testing::WriteFile(f, example); },
+       "Не удалось записать файл «", 3,
+       // A limit of 8 KiB a file makes the writes fail as on a full disk.
+       "trap '' XFSZ; ulimit -f 8; "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,9 +113,10 @@ TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
     const std::filesystem::path out = dir / ("out-" + c.name);
     std::filesystem::create_directory(out);
     c.make(book);
-    const auto r = RunCommand(ShellQuote(CERTFILL_BIN) + " fill " + ShellQuote(book.string()) +
-                              " --maker 1 --out " + ShellQuote(out.string()));
-    EXPECT_EQ(r.status, 1) << r.output;
+    const auto r =
+        RunCommand(c.shell_prefix + ShellQuote(CERTFILL_BIN) + " fill " +
+                   ShellQuote(book.string()) + " --maker 1 --out " + ShellQuote(out.string()));
+    EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_TRUE(std::filesystem::is_empty(out));
   }
