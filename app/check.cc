@@ -183,12 +183,7 @@ std::vector<Finding> PageFindings(const Workbook& book, int maker, pdf::FontSour
 std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> maker,
                                    pdf::FontSource* fonts) {
   std::optional<pdf::FontSource> own;
-  try {
-    if (!fonts) fonts = &own.emplace();
-  } catch (const pdf::EFontNotFound&) {
-    fonts = nullptr;
-  }
-  RequirePageFace(fonts);
+  fonts = PageFonts(fonts, own);
 
   std::vector<Finding> findings;
   const Findings report(findings);

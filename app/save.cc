@@ -171,12 +171,7 @@ void SaveCertificates(AppState& state, const fs::path& folder, const SaveProgres
   RequireShortNames(OutputFiles(folder, OutputName(state)), OutputName(state));
   // The three files measure and write with the same faces.
   std::optional<pdf::FontSource> own;
-  try {
-    if (!fonts) fonts = &own.emplace();
-  } catch (const pdf::EFontNotFound&) {
-    fonts = nullptr;
-  }
-  RequirePageFace(fonts);
+  fonts = PageFonts(fonts, own);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   std::array<std::unique_ptr<pdf::TAtomicFile>, 3> files;
   auto report = [&](int file) {

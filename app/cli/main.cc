@@ -143,16 +143,19 @@ void PrintFindingsJson(const std::vector<Finding>& findings) {
   std::cout << out << "]}\n";
 }
 
+// The profile row of the manufacturer the command line names, or nothing (said on stderr).
+std::optional<int> MakerRow(const std::string& maker) {
+  try {
+    return FindManufacturer(maker);
+  } catch (const EUnknownManufacturer& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
+
 int Check(const std::string& book, const std::string& maker, bool json) {
   std::optional<int> row;
-  if (!maker.empty()) {
-    try {
-      row = FindManufacturer(maker);
-    } catch (const EUnknownManufacturer& e) {
-      std::cerr << "certfill: " << e.what() << "\n";
-      return kBadUsage;
-    }
-  }
+  if (!maker.empty() && !(row = MakerRow(maker))) return kBadUsage;
   AppState state;
   std::vector<Finding> findings;
   try {
@@ -244,13 +247,9 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
 // progress (workbooks done of the total) on a terminal.
 int FillMany(const std::vector<std::string>& books, const std::string& maker,
              const std::string& out, unsigned jobs) {
-  int row = 0;
-  try {
-    row = FindManufacturer(maker);
-  } catch (const EUnknownManufacturer& e) {
-    std::cerr << "certfill: " << e.what() << "\n";
-    return kBadUsage;
-  }
+  const std::optional<int> maker_row = MakerRow(maker);
+  if (!maker_row) return kBadUsage;
+  const int row = *maker_row;
   const bool terminal = isatty(STDERR_FILENO);
   std::vector<std::filesystem::path> paths(books.begin(), books.end());
   std::vector<BatchResult> results;
@@ -302,13 +301,9 @@ int Template(const std::string& out, bool example, std::string format) {
 
 // The calibration pages of a manufacturer, with the shifts and corrections of `book` if given.
 int Calibrate(const std::string& maker, const std::string& book, std::string out) {
-  int row = 0;
-  try {
-    row = FindManufacturer(maker);
-  } catch (const EUnknownManufacturer& e) {
-    std::cerr << "certfill: " << e.what() << "\n";
-    return kBadUsage;
-  }
+  const std::optional<int> maker_row = MakerRow(maker);
+  if (!maker_row) return kBadUsage;
+  const int row = *maker_row;
   AppState state;
   if (!book.empty()) {
     try {

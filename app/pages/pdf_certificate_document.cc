@@ -53,6 +53,16 @@ class PdfCertificateDocument::Page : public PageSurface {
   pdf::TPdfDocumentGDI& doc_;
 };
 
+pdf::FontSource* PageFonts(pdf::FontSource* given, std::optional<pdf::FontSource>& own) {
+  try {
+    if (!given) given = &own.emplace();
+  } catch (const pdf::EFontNotFound&) {
+    given = nullptr;
+  }
+  RequirePageFace(given);
+  return given;
+}
+
 void RequirePageFace(pdf::FontSource* fonts) {
   static constexpr std::string_view kFamily = "Times New Roman";
   static constexpr std::string_view kSameMetrics[] = {kFamily, "Liberation Serif", "Tinos"};
@@ -67,10 +77,12 @@ void RequirePageFace(pdf::FontSource* fonts) {
   } catch (const std::runtime_error&) {
     found = " (шрифтов TrueType не нашлось совсем)";
   }
-  throw EPageFontMissing("Нет шрифта Times New Roman или совместимого с ним по размерам шрифта "
-                         "Liberation Serif" + found +
-                         ": текст бланков напечатать нечем. Установите пакет fonts-liberation2 "
-                         "(в Debian и Ubuntu: sudo apt install fonts-liberation2) и повторите.");
+  throw EPageFontMissing(
+      "Нет шрифта Times New Roman или совместимого с ним по размерам шрифта "
+      "Liberation Serif" +
+      found +
+      ": текст бланков напечатать нечем. Установите пакет fonts-liberation2 "
+      "(в Debian и Ubuntu: sudo apt install fonts-liberation2) и повторите.");
 }
 
 PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
