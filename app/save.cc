@@ -211,11 +211,8 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
     return files;
   }
   // The generators keep their place on the page in the state: the title page is built on
-  // `state`, the blank pages each on a copy. The longest first: the title page with its QR
-  // codes, then blank page 2 with the marks.
-  std::array<std::optional<AppState>, 3> copies;
-  copies[1].emplace(state);
-  copies[2].emplace(state);
+  // `state`, the blank pages each on a copy of their own. The longest first: the title page
+  // with its QR codes, then blank page 2 with the marks.
   constexpr std::array<int, 3> kOrder = {0, 2, 1};
   std::atomic<size_t> next{0};
   std::array<std::exception_ptr, 3> errors;
@@ -224,8 +221,11 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
     for (size_t k; (k = next.fetch_add(1)) < kOrder.size();) {
       const int i = kOrder[k];
       try {
-        files[i] = work(i, i == 0 ? state : *copies[i],
-                        [&relay, i](int done, int total) { relay.Report(i, done, total); });
+        const PageProgress pages = [&relay, i](int done, int total) {
+          relay.Report(i, done, total);
+        };
+        files[i] =
+            i == 0 ? work(i, state, pages) : work(i, *std::make_unique<AppState>(state), pages);
       } catch (...) {
         errors[i] = std::current_exception();
       }
