@@ -89,19 +89,21 @@ void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string
     if (target.filename().native().size() > kNameMax) CannotWrite(target, Fname);
 }
 
-// Makes the document of `file` and draws its pages, reporting to `report`; then, unless
-// `spoiled` says the set will not be kept, writes it whole into a temporary file beside its
-// target, closed and ready to be renamed (else returns null).
+// Makes the document of `file` and draws its pages into a temporary file beside its target,
+// reporting to `report`; then, unless `spoiled` says the set will not be kept, completes the
+// file and closes it, ready to be renamed (else returns null and the temporary file goes).
 std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder, int file,
                                         pdf::FontSource& fonts, const PageProgress& progress,
                                         const Findings& report = {},
                                         const std::function<bool()>& spoiled = {}) {
   const fs::path target = OutputFiles(folder, OutputName(state))[file];
-  PdfCertificateDocument doc(&fonts);
-  kBuilders[file](state, doc, progress, report);
-  if (spoiled && spoiled()) return nullptr;
   try {
+    // Each page goes into the file as soon as it is drawn.
     auto out = std::make_unique<pdf::TAtomicFile>(target);
+    PdfCertificateDocument doc(&fonts);
+    doc.WriteAsDrawn(*out);
+    kBuilders[file](state, doc, progress, report);
+    if (spoiled && spoiled()) return nullptr;
     doc.WriteTo(*out);
     out->Close();
     return out;
