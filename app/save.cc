@@ -89,19 +89,21 @@ void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string
     if (target.filename().native().size() > kNameMax) CannotWrite(target, Fname);
 }
 
-// Makes the document of `file` and draws its pages, reporting to `report`; then, unless
-// `spoiled` says the set will not be kept, writes it whole into a temporary file beside its
-// target, closed and ready to be renamed (else returns null).
+// Makes the document of `file` and draws its pages into a temporary file beside its target,
+// reporting to `report`; then, unless `spoiled` says the set will not be kept, completes the
+// file and closes it, ready to be renamed (else returns null and the temporary file goes).
 std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder, int file,
                                         pdf::FontSource& fonts, const PageProgress& progress,
                                         const Findings& report = {},
                                         const std::function<bool()>& spoiled = {}) {
   const fs::path target = OutputFiles(folder, OutputName(state))[file];
-  PdfCertificateDocument doc(&fonts);
-  kBuilders[file](state, doc, progress, report);
-  if (spoiled && spoiled()) return nullptr;
   try {
+    // Each page goes into the file as soon as it is drawn.
     auto out = std::make_unique<pdf::TAtomicFile>(target);
+    PdfCertificateDocument doc(&fonts);
+    doc.WriteAsDrawn(*out);
+    kBuilders[file](state, doc, progress, report);
+    if (spoiled && spoiled()) return nullptr;
     doc.WriteTo(*out);
     out->Close();
     return out;
@@ -211,11 +213,8 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
     return files;
   }
   // The generators keep their place on the page in the state: the title page is built on
-  // `state`, the blank pages each on a copy. The longest first: the title page with its QR
-  // codes, then blank page 2 with the marks.
-  std::array<std::optional<AppState>, 3> copies;
-  copies[1].emplace(state);
-  copies[2].emplace(state);
+  // `state`, the blank pages each on a copy of their own. The longest first: the title page
+  // with its QR codes, then blank page 2 with the marks.
   constexpr std::array<int, 3> kOrder = {0, 2, 1};
   std::atomic<size_t> next{0};
   std::array<std::exception_ptr, 3> errors;
@@ -224,8 +223,11 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
     for (size_t k; (k = next.fetch_add(1)) < kOrder.size();) {
       const int i = kOrder[k];
       try {
-        files[i] = work(i, i == 0 ? state : *copies[i],
-                        [&relay, i](int done, int total) { relay.Report(i, done, total); });
+        const PageProgress pages = [&relay, i](int done, int total) {
+          relay.Report(i, done, total);
+        };
+        files[i] =
+            i == 0 ? work(i, state, pages) : work(i, *std::make_unique<AppState>(state), pages);
       } catch (...) {
         errors[i] = std::current_exception();
       }

@@ -103,8 +103,14 @@ PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
 PdfCertificateDocument::~PdfCertificateDocument() = default;
 
 PageSurface& PdfCertificateDocument::AddPage() {
+  if (writing_ && lPdf_->CurrentPage()) lPdf_->SaveToStreamDirectPageFlush();
   lPdf_->AddPage();
   return *page_;
+}
+
+void PdfCertificateDocument::WriteAsDrawn(pdf::TByteStream& out) {
+  lPdf_->SaveToStreamDirectBegin(out);
+  writing_ = true;
 }
 
 bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
@@ -116,7 +122,9 @@ bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
 namespace certfill {
 
 void PdfCertificateDocument::WriteTo(pdf::TByteStream& out) {
-  lPdf_->SaveToStream(out);
+  if (!writing_) return lPdf_->SaveToStream(out);
+  if (lPdf_->CurrentPage()) lPdf_->SaveToStreamDirectPageFlush();
+  lPdf_->SaveToStreamDirectEnd();
 }
 
 }  // namespace certfill
