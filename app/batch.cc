@@ -37,8 +37,9 @@ void FillOne(const fs::path& book, int profile, const std::optional<fs::path>& o
     AppState state;
     ImportWorkbook(state, book);
     SelectProfile(state.posarray, profile);
-    // Everything the save would stop at, at once, before a file is touched.
-    const std::vector<Finding> findings = CheckWorkbook(state, profile, &fonts);
+    const fs::path folder = FolderFor(book, out);
+    // Everything the save would stop at, at once, and then no file is touched.
+    const std::vector<Finding> findings = CheckAndSave(state, folder, {}, &fonts, save_threads);
     std::string errors;
     for (const Finding& f : findings) {
       if (f.level == Finding::kError)
@@ -51,8 +52,6 @@ void FillOne(const fs::path& book, int profile, const std::optional<fs::path>& o
       r.error = FindingsSummary(findings) + " Файлы не созданы." + errors;
       return;
     }
-    const fs::path folder = FolderFor(book, out);
-    SaveCertificates(state, folder, {}, &fonts, save_threads);
     r.files = OutputFiles(folder, state.Fname);
   } catch (const ESaveError& e) {
     r.status = 3;

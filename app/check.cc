@@ -1,7 +1,10 @@
 #include "app/check.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
+#include <thread>
 #include <tuple>
 
 #include "app/pages/certificate_pages.h"
@@ -180,25 +183,54 @@ std::vector<Finding> PageFindings(const Workbook& book, int maker, pdf::FontSour
 
 }  // namespace
 
-std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> maker,
-                                   pdf::FontSource* fonts) {
-  std::optional<pdf::FontSource> own;
-  fonts = PageFonts(fonts, own);
-
-  std::vector<Finding> findings;
-  const Findings report(findings);
+void CheckWholeWorkbook(const Workbook& book, const Findings& report) {
   CheckPupils(book.tables, report);
   CheckMarks(book.tables, report);
   CheckSettings(book, report);
   CheckUnread(book, report);
+}
+
+void SortFindings(std::vector<Finding>& findings) {
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.level, a.sheet, a.row, a.column) <
+           std::tie(b.level, b.sheet, b.row, b.column);
+  });
+}
+
+std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> maker,
+                                   pdf::FontSource* fonts) {
+  fonts = PageFontSource(fonts);
+  std::vector<Finding> findings;
+  const Findings report(findings);
+  CheckWholeWorkbook(book, report);
 
   if (maker) {
     for (Finding& f : PageFindings(book, *maker, *fonts)) report.Add(std::move(f));
   } else {
+    // The twelve layouts side by side, one per core at a time.
+    std::vector<std::vector<Finding>> of(kManufacturers);
+    std::vector<std::exception_ptr> errors(kManufacturers);
+    std::atomic<int> next{0};
+    auto work = [&] {
+      for (int m; (m = next.fetch_add(1)) < kManufacturers;) {
+        try {
+          of[m] = PageFindings(book, m, *fonts);
+        } catch (...) {
+          errors[m] = std::current_exception();
+        }
+      }
+    };
+    {
+      std::vector<std::jthread> threads;
+      for (unsigned t = 1; t < std::thread::hardware_concurrency(); ++t) threads.emplace_back(work);
+      work();
+    }
+    for (const auto& error : errors)
+      if (error) std::rethrow_exception(error);
     // Which manufacturers give each finding, in the order first found.
     std::vector<std::pair<Finding, std::vector<int>>> found;
     for (int m = 0; m < kManufacturers; ++m) {
-      for (Finding& f : PageFindings(book, m, *fonts)) {
+      for (Finding& f : of[m]) {
         auto it = std::find_if(found.begin(), found.end(),
                                [&](const auto& entry) { return entry.first == f; });
         if (it == found.end())
@@ -216,10 +248,7 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
       report.Add(std::move(f));
     }
   }
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.level, a.sheet, a.row, a.column) <
-           std::tie(b.level, b.sheet, b.row, b.column);
-  });
+  SortFindings(findings);
   return findings;
 }
 

@@ -22,9 +22,16 @@ class FontSource;
 }
 
 // `maker`: table row 0..11 of the manufacturer, or none for all. `fonts` as for the save; null
-// makes a source of its own. Throws EPageFontMissing when no face can print the pages.
+// takes the process's source. Throws EPageFontMissing when no face can print the pages.
 std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> maker,
                                    pdf::FontSource* fonts = nullptr);
+
+// The part of the check that needs no page: pupils on one sheet only, marks, month names,
+// corrections, rows the import did not read.
+void CheckWholeWorkbook(const Workbook& book, const Findings& report);
+
+// Errors first, then by sheet, row and column; findings of one cell keep their order.
+void SortFindings(std::vector<Finding>& findings);
 
 bool HasErrors(const std::vector<Finding>& findings);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/check.h"
 #include "app/pages/certificate_pages.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
@@ -87,15 +89,21 @@ void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string
     if (target.filename().native().size() > kNameMax) CannotWrite(target, Fname);
 }
 
-// Makes the document of `file`, draws its pages and writes it whole into a temporary file
-// beside its target, closed and ready to be renamed.
+// Makes the document of `file` and draws its pages into a temporary file beside its target,
+// reporting to `report`; then, unless `spoiled` says the set will not be kept, completes the
+// file and closes it, ready to be renamed (else returns null and the temporary file goes).
 std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder, int file,
-                                        pdf::FontSource& fonts, const PageProgress& progress) {
+                                        pdf::FontSource& fonts, const PageProgress& progress,
+                                        const Findings& report = {},
+                                        const std::function<bool()>& spoiled = {}) {
   const fs::path target = OutputFiles(folder, OutputName(state))[file];
-  PdfCertificateDocument doc(&fonts);
-  kBuilders[file](state, doc, progress, Findings());
   try {
+    // Each page goes into the file as soon as it is drawn.
     auto out = std::make_unique<pdf::TAtomicFile>(target);
+    PdfCertificateDocument doc(&fonts);
+    doc.WriteAsDrawn(*out);
+    kBuilders[file](state, doc, progress, report);
+    if (spoiled && spoiled()) return nullptr;
     doc.WriteTo(*out);
     out->Close();
     return out;
@@ -139,29 +147,119 @@ void CreateBlank2(AppState& state, const fs::path& Value, pdf::FontSource& fonts
   Create(state, Value, 2, fonts, progress);
 }
 
+pdf::FontSource& ProcessFonts() {
+  static std::mutex mutex;
+  static std::unique_ptr<pdf::FontSource> fonts;
+  std::lock_guard lock(mutex);
+  if (!fonts) {
+    std::unique_ptr<pdf::FontSource> made;
+    try {
+      made = std::make_unique<pdf::FontSource>();
+    } catch (const pdf::EFontNotFound&) {
+    }
+    RequirePageFace(made.get());
+    made->InstalledFamilies();  // every document asks for the list
+    fonts = std::move(made);
+  }
+  return *fonts;
+}
+
+pdf::FontSource* PageFontSource(pdf::FontSource* given) {
+  if (!given) return &ProcessFonts();
+  RequirePageFace(given);
+  return given;
+}
+
 namespace {
 
-// The progress of the files built on other threads, handed to the calling thread, which alone
+// Builds and writes one file; runs on any thread with a state of its own.
+using FileWork = std::function<std::unique_ptr<pdf::TAtomicFile>(int file, AppState& state,
+                                                                 const PageProgress& progress)>;
+
+// The progress of the files built on worker threads, handed to the calling thread, which alone
 // calls the caller's progress: in file order, as a save on one thread reports it.
 struct Relay {
   std::mutex mutex;
   std::condition_variable changed;
   std::array<std::pair<int, int>, 3> pages{};  // (done, total) per file
   std::array<bool, 3> finished{};
-  std::array<std::exception_ptr, 3> errors;
 
   void Report(int file, int done, int total) {
     std::lock_guard lock(mutex);
     pages[file] = {done, total};
     changed.notify_one();
   }
-  void Finish(int file, std::exception_ptr error) {
+  void Finish(int file) {
     std::lock_guard lock(mutex);
     finished[file] = true;
-    errors[file] = std::move(error);
     changed.notify_one();
   }
 };
+
+// Runs `work` for the three files, on up to `threads` worker threads, and returns their
+// temporary files; the first file's error, if any, is thrown once all have stopped.
+std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
+                                                            const SaveProgress& progress,
+                                                            unsigned threads,
+                                                            const FileWork& work) {
+  std::array<std::unique_ptr<pdf::TAtomicFile>, 3> files;
+  if (threads == 0) threads = std::thread::hardware_concurrency();
+  threads = std::min(threads, 3u);
+  if (threads < 2) {
+    for (int i = 0; i < 3; ++i)
+      files[i] = work(i, state, [&progress, i](int done, int total) {
+        if (progress) progress(i, done, total);
+      });
+    return files;
+  }
+  // The generators keep their place on the page in the state: the title page is built on
+  // `state`, the blank pages each on a copy of their own. The longest first: the title page
+  // with its QR codes, then blank page 2 with the marks.
+  constexpr std::array<int, 3> kOrder = {0, 2, 1};
+  std::atomic<size_t> next{0};
+  std::array<std::exception_ptr, 3> errors;
+  Relay relay;
+  auto worker = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < kOrder.size();) {
+      const int i = kOrder[k];
+      try {
+        const PageProgress pages = [&relay, i](int done, int total) {
+          relay.Report(i, done, total);
+        };
+        files[i] =
+            i == 0 ? work(i, state, pages) : work(i, *std::make_unique<AppState>(state), pages);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+      relay.Finish(i);
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(worker);
+    std::array<int, 3> shown{-1, -1, -1};
+    std::unique_lock lock(relay.mutex);
+    for (int i = 0; i < 3; ++i) {
+      for (;;) {
+        const auto [done, total] = relay.pages[i];
+        if (done != shown[i]) {
+          shown[i] = done;
+          if (progress && total != 0) {
+            lock.unlock();
+            progress(i, done, total);
+            lock.lock();
+          }
+          continue;
+        }
+        if (relay.finished[i]) break;
+        relay.changed.wait(lock);
+      }
+    }
+  }
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+  return files;
+}
 
 }  // namespace
 
@@ -170,65 +268,52 @@ void SaveCertificates(AppState& state, const fs::path& folder, const SaveProgres
   for (int i = 0; i < 3; ++i) RequirePupils(state, i);
   RequireShortNames(OutputFiles(folder, OutputName(state)), OutputName(state));
   // The three files measure and write with the same faces.
-  std::optional<pdf::FontSource> own;
-  fonts = PageFonts(fonts, own);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  std::array<std::unique_ptr<pdf::TAtomicFile>, 3> files;
-  auto report = [&](int file) {
-    return [&progress, file](int done, int total) {
-      if (progress) progress(file, done, total);
-    };
-  };
-
-  if (threads < 2) {
-    for (int i = 0; i < 3; ++i) files[i] = Write(state, folder, i, *fonts, report(i));
-  } else {
-    // The title page here, the blank pages beside it, each with a copy of the state (the
-    // generators keep their place on the page in it).
-    Relay relay;
-    std::array<std::optional<AppState>, 3> copies;
-    copies[1].emplace(state);
-    copies[2].emplace(state);
-    std::vector<std::jthread> workers;
-    auto work = [&](int i, AppState& own_state, PageProgress pages) {
-      std::exception_ptr error;
-      try {
-        files[i] = Write(own_state, folder, i, *fonts, pages);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      relay.Finish(i, std::move(error));
-    };
-    for (int i : {1, 2})
-      workers.emplace_back(work, i, std::ref(*copies[i]),
-                           [&relay, i](int done, int total) { relay.Report(i, done, total); });
-    std::array<int, 3> shown{-1, -1, -1};
-    auto show = [&](std::unique_lock<std::mutex>& lock, int i) {
-      const auto [done, total] = relay.pages[i];
-      if (done == shown[i]) return;
-      shown[i] = done;
-      if (!progress || total == 0) return;
-      lock.unlock();
-      progress(i, done, total);
-      lock.lock();
-    };
-    work(0, state, [&](int done, int total) {
-      if (progress) progress(0, done, total);
-    });
-    std::unique_lock lock(relay.mutex);
-    for (int i : {1, 2}) {
-      for (;;) {
-        show(lock, i);
-        if (relay.finished[i] && shown[i] == relay.pages[i].first) break;
-        if (!relay.finished[i]) relay.changed.wait(lock);
-      }
-    }
-    lock.unlock();
-    workers.clear();
-    for (const auto& error : relay.errors)
-      if (error) std::rethrow_exception(error);
-  }
+  fonts = PageFontSource(fonts);
+  auto files =
+      BuildFiles(state, progress, threads, [&](int file, AppState& own, const PageProgress& pages) {
+        return Write(own, folder, file, *fonts, pages);
+      });
   Commit({files[0].get(), files[1].get(), files[2].get()}, OutputName(state));
+}
+
+std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
+                                  const SaveProgress& progress, pdf::FontSource* fonts,
+                                  unsigned threads) {
+  RequireShortNames(OutputFiles(folder, OutputName(state)), OutputName(state));
+  fonts = PageFontSource(fonts);
+  std::vector<Finding> findings;
+  const Findings report(findings);
+  CheckWholeWorkbook(state, report);
+
+  if (!state.chosen_rows.empty()) {
+    // A reprint: every pupil checked, the chosen ones written.
+    AppState every = state;
+    every.chosen_rows.clear();
+    for (auto build : kBuilders) {
+      PdfCertificateDocument doc(fonts);
+      build(every, doc, {}, report);
+    }
+    SortFindings(findings);
+    if (!HasErrors(findings)) SaveCertificates(state, folder, progress, fonts, threads);
+    return findings;
+  }
+
+  // Each file collects its own findings; a file is written only while no error is known.
+  std::atomic<bool> spoiled = HasErrors(findings);
+  std::array<std::vector<Finding>, 3> pages;
+  auto files = BuildFiles(
+      state, progress, threads, [&](int file, AppState& own, const PageProgress& pupils) {
+        return Write(own, folder, file, *fonts, pupils, Findings(pages[file]), [&] {
+          if (HasErrors(pages[file])) spoiled = true;
+          return spoiled.load();
+        });
+      });
+  for (auto& list : pages)
+    for (Finding& f : list) report.Add(std::move(f));
+  SortFindings(findings);
+  if (!HasErrors(findings))
+    Commit({files[0].get(), files[1].get(), files[2].get()}, OutputName(state));
+  return findings;
 }
 
 }  // namespace certfill

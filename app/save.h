@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "app/pages/certificate_pages.h"
+#include "app/pages/findings.h"
 #include "app/pages/state.h"
 
 namespace certfill {
@@ -57,13 +59,32 @@ void CreateBlank1(AppState& state, const std::filesystem::path& Value, pdf::Font
 void CreateBlank2(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
                   const PageProgress& progress = {});
 
-// `fonts`: a font source kept by the caller across saves (the window keeps one, so a second
-// save does not find and load the faces again); without one the save makes its own.
-// `threads`: the three files are built and written side by side when it is 2 or more (0: when
-// the machine has more than one core); the bytes are the same either way. `progress` is
-// called on the calling thread only, file after file.
+// `fonts`: a font source kept by the caller (tests give one of their own configuration); null
+// takes the process's source (ProcessFonts). `threads`: the three files are built and written
+// side by side on up to that many threads when it is 2 or more (0: as many as the machine has
+// cores); the bytes are the same either way. `progress` is called on the calling thread only,
+// file after file.
 void SaveCertificates(AppState& state, const std::filesystem::path& folder,
                       const SaveProgress& progress = {}, pdf::FontSource* fonts = nullptr,
                       unsigned threads = 0);
+
+// The check and the save in one go, as the command line and the window save: every finding of
+// CheckWorkbook for the layout chosen in state.posarray, each page laid out once, and the three
+// files written as SaveCertificates writes them when none of the findings is an error. With an
+// error nothing is written. Returns the findings in CheckWorkbook's order. Chosen pupils
+// (state.chosen_rows) are written alone, but the check still covers every pupil. Throws as
+// SaveCertificates does for what is not the workbook's data: names too long, files that cannot
+// be written, no face for the pages.
+std::vector<Finding> CheckAndSave(AppState& state, const std::filesystem::path& folder,
+                                  const SaveProgress& progress = {},
+                                  pdf::FontSource* fonts = nullptr, unsigned threads = 0);
+
+// The font source the saves and checks of this process share: made at its first use
+// (fontconfig's set-up, the family list and the pages' face are found once) and kept. Throws
+// EPageFontMissing, at each call until a face is found, when none can print the pages.
+pdf::FontSource& ProcessFonts();
+
+// `given` after RequirePageFace, or ProcessFonts() when null.
+pdf::FontSource* PageFontSource(pdf::FontSource* given);
 
 }  // namespace certfill

@@ -14,9 +14,10 @@ namespace certfill::pdf {
 namespace {
 
 constexpr size_t kMinCompressedSize = 100;  // below this, deflate would not pay off
-// libdeflate's level whose output on our streams (page contents, font programs, images) is no
-// larger than zlib's level 7 was; it is several times faster.
-constexpr int kDeflateLevel = 7;
+// The fastest of libdeflate's levels whose output on our streams (page contents, font programs,
+// images) is, all streams together, no larger than zlib's level 7: about three times as fast.
+// Level 4 is faster still but gives about 0.5 % more bytes than zlib's 7.
+constexpr int kDeflateLevel = 5;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }

@@ -65,6 +65,19 @@ void TBitArray::AppendBitArray(const TBitArray& Other) {
   for (; i < Other.FSize; ++i) AppendBit(Other.Get(i));
 }
 
+void TBitArray::AppendBytes(std::span<const std::uint8_t> Bytes) {
+  if ((FSize & 7) != 0) {
+    for (std::uint8_t b : Bytes) AppendBits(b, 8);
+    return;
+  }
+  EnsureSize(FSize + 8 * static_cast<int>(Bytes.size()));
+  // On a byte boundary every byte lies within one word.
+  for (std::uint8_t b : Bytes) {
+    FBits[FSize >> 5] |= std::uint32_t{kReversedByte[b]} << (FSize & 31);
+    FSize += 8;
+  }
+}
+
 void TBitArray::ToBytes(int BitOffset, std::span<std::uint8_t> Target, int Offset,
                         int NumBytes) const {
   if (NumBytes <= 0) return;

@@ -29,6 +29,8 @@ class TBitArray {
   // outside 1..32.
   void AppendBits(std::uint32_t Value, int NumBits);
   void AppendBitArray(const TBitArray& Other);
+  // Appends each byte as AppendBits(byte, 8) would.
+  void AppendBytes(std::span<const std::uint8_t> Bytes);
   // Keeps room for NumBits bits without changing the size.
   void Reserve(int NumBits) { FBits.reserve(static_cast<std::size_t>(NumBits + 31) / 32); }
 

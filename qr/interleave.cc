@@ -65,19 +65,21 @@ void TEncoder::InterleaveWithECBytes(const TBitArray& Bits, int NumTotalBytes, i
     offset += data;
   }
 
-  Result.Reserve(Result.GetSize() + NumTotalBytes * 8);
+  std::vector<std::uint8_t> interleaved;
+  interleaved.reserve(static_cast<std::size_t>(NumTotalBytes));
   for (int i = 0; i < max_data; ++i) {
     for (int block = 0; block < NumRSBlocks; ++block) {
-      if (i < sizes[block].first) Result.AppendBits(data_bytes[offsets[block] + i], 8);
+      if (i < sizes[block].first) interleaved.push_back(data_bytes[offsets[block] + i]);
     }
   }
   for (int i = 0; i < max_ec; ++i) {
     for (int block = 0; block < NumRSBlocks; ++block) {
       if (i < sizes[block].second) {
-        Result.AppendBits(ec_bytes[static_cast<std::size_t>(block) * max_ec + i], 8);
+        interleaved.push_back(ec_bytes[static_cast<std::size_t>(block) * max_ec + i]);
       }
     }
   }
+  Result.AppendBytes(interleaved);
 }
 
 }  // namespace certfill::qr

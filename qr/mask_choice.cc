@@ -1,6 +1,8 @@
 #include "qr/mask_choice.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "qr/matrix_util.h"
@@ -100,6 +102,61 @@ inline bool TestBit(const Line<W>& a, int i) {
   return (a.w[i >> 6] >> (i & 63)) & 1;
 }
 
+// Eight cells of a matrix row under construction (0 light, 1 dark, 255 empty) as bits, bit k
+// for cell k: the empty ones and the dark ones.
+struct EightCells {
+  unsigned empty;
+  unsigned dark;
+};
+inline EightCells Gather8(const std::uint8_t* cells) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t v;
+    std::memcpy(&v, cells, 8);
+    // Only 255 has the top bit; of the rest only 1 has the low bit. A multiplication
+    // gathers bit 7 (or 0) of byte k into bit 56 + k, every other product landing elsewhere.
+    const std::uint64_t empty = v & 0x8080808080808080ULL;
+    const std::uint64_t dark = v & ~(empty >> 7) & 0x0101010101010101ULL;
+    return {static_cast<unsigned>((empty * 0x0002040810204081ULL) >> 56),
+            static_cast<unsigned>((dark * 0x0102040810204080ULL) >> 56)};
+  } else {
+    EightCells r{0, 0};
+    for (int k = 0; k < 8; ++k) {
+      r.empty |= unsigned{cells[k] == 255} << k;
+      r.dark |= unsigned{cells[k] == 1} << k;
+    }
+    return r;
+  }
+}
+
+// Bit k of `bits` into cells[k] as 0 or 1.
+constexpr std::array<std::uint64_t, 256> kSpread = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    for (int k = 0; k < 8; ++k) t[b] |= std::uint64_t((b >> k) & 1) << (8 * k);
+  }
+  return t;
+}();
+inline void Spread8(std::uint64_t bits, std::uint8_t* cells) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(cells, &kSpread[bits], 8);
+  } else {
+    for (int k = 0; k < 8; ++k) cells[k] = (bits >> k) & 1;
+  }
+}
+
+// Transposes a 64 x 64 bit block (bit c of a[r] = the cell at row r, column c): swaps the
+// off-diagonal halves, then their halves, down to single bits.
+inline void Transpose64(std::uint64_t a[64]) {
+  std::uint64_t m = 0x00000000FFFFFFFFULL;
+  for (int j = 32; j != 0; j >>= 1, m ^= m << j) {
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= t << j;
+      a[k | j] ^= t;
+    }
+  }
+}
+
 template <int W>
 class MaskTrials {
  public:
@@ -111,40 +168,50 @@ class MaskTrials {
     Line<W> all = LowBits<W>(n_);
     for (int i = 0; i < W; ++i) before_mask_.w[i] = all.w[i] & ~below4.w[i];
 
-    // The symbol without mask; the format cells get the bits of each trial later.
+    // The function patterns, laid cell by cell as BuildMatrix lays them; the format cells get
+    // the bits of each trial later.
     TByteMatrix m(n_, n_);
     TMatrixUtil::ClearMatrix(m);
     TMatrixUtil::EmbedBasicPatterns(version, m);
     TMatrixUtil::EmbedTypeInfo(level, 0, m);
     TMatrixUtil::MaybeEmbedVersionInfo(version, m);
     for (int y = 0; y < n_; ++y) {
-      data_cols_[y] = Line<W>{};
-      base_cols_[y] = Line<W>{};
+      const std::uint8_t* row = m.Row(y);
+      Line<W> data{};  // still empty: the data modules
+      Line<W> dark{};
+      int x = 0;
+      for (; x + 8 <= n_; x += 8) {  // never across a word: x is a multiple of 8
+        const EightCells cells = Gather8(row + x);
+        data.w[x >> 6] |= std::uint64_t{cells.empty} << (x & 63);
+        dark.w[x >> 6] |= std::uint64_t{cells.dark} << (x & 63);
+      }
+      for (; x < n_; ++x) {
+        data.w[x >> 6] |= std::uint64_t{row[x] == 255} << (x & 63);
+        dark.w[x >> 6] |= std::uint64_t{row[x] == 1} << (x & 63);
+      }
+      data_rows_[y] = data;
+      base_rows_[y] = dark;
     }
-    // Still empty now: the data modules.
-    Collect(m, 255, data_rows_, data_cols_);
-    TMatrixUtil::EmbedDataBits(bits, TMatrixUtil::kNoMask, m);
-    Collect(m, 1, base_rows_, base_cols_);
+    PlaceDataBits(bits);
     for (int i = 0; i < 15; ++i) {
       format_cells_[i][0] = {TYPE_INFO_COORDINATES[i][0], TYPE_INFO_COORDINATES[i][1]};
       format_cells_[i][1] =
           i < 8 ? std::array<int, 2>{n_ - 1 - i, 8} : std::array<int, 2>{8, n_ - 7 + (i - 8)};
-      for (const auto& [x, y] : format_cells_[i]) {
-        ClearBit(base_rows_[y], x);
-        ClearBit(base_cols_[x], y);
-      }
+      for (const auto& [x, y] : format_cells_[i]) ClearBit(base_rows_[y], x);
     }
+    Transpose(data_rows_, data_cols_);
+    Transpose(base_rows_, base_cols_);
   }
 
   // The symbol with that mask into rows_ and cols_.
   void Apply(int mask) {
-    for (int y = 0; y < n_; ++y) {
-      const std::uint64_t* pattern = kMaskLines.rows[mask][y % kPeriod];
+    for (int y = 0, residue = 0; y < n_; ++y, residue = residue + 1 == kPeriod ? 0 : residue + 1) {
+      const std::uint64_t* pattern = kMaskLines.rows[mask][residue];
       for (int i = 0; i < W; ++i)
         rows_[y].w[i] = base_rows_[y].w[i] ^ (pattern[i] & data_rows_[y].w[i]);
     }
-    for (int x = 0; x < n_; ++x) {
-      const std::uint64_t* pattern = kMaskLines.cols[mask][x % kPeriod];
+    for (int x = 0, residue = 0; x < n_; ++x, residue = residue + 1 == kPeriod ? 0 : residue + 1) {
+      const std::uint64_t* pattern = kMaskLines.cols[mask][residue];
       for (int i = 0; i < W; ++i)
         cols_[x].w[i] = base_cols_[x].w[i] ^ (pattern[i] & data_cols_[x].w[i]);
     }
@@ -193,24 +260,48 @@ class MaskTrials {
   void Write(TByteMatrix& matrix) const {
     for (int y = 0; y < n_; ++y) {
       std::uint8_t* row = matrix.Row(y);
-      for (int x = 0; x < n_; ++x) row[x] = TestBit(rows_[y], x) ? 1 : 0;
+      int x = 0;
+      for (; x + 8 <= n_; x += 8) Spread8((rows_[y].w[x >> 6] >> (x & 63)) & 0xFF, row + x);
+      for (; x < n_; ++x) row[x] = TestBit(rows_[y], x) ? 1 : 0;
     }
   }
 
  private:
-  // Rows and columns of the cells that hold `value`, as bits. Columns must start cleared.
-  void Collect(const TByteMatrix& m, std::uint8_t value, Line<W>* rows, Line<W>* cols) const {
-    for (int y = 0; y < n_; ++y) {
-      const std::uint8_t* row = m.Row(y);
-      Line<W> bits{};
-      const std::uint64_t column_bit = std::uint64_t{1} << (y & 63);
-      const int column_word = y >> 6;
-      for (int x = 0; x < n_; ++x) {
-        const std::uint64_t hit = row[x] == value;
-        bits.w[x >> 6] |= hit << (x & 63);
-        cols[x].w[column_word] |= column_bit & (0 - hit);
+  // The data bits, unmasked, into the data modules of base_rows_ in the order of
+  // TMatrixUtil::EmbedDataBits: pairs of columns from the right (the vertical timing pattern's
+  // column skipped), up the first pair, down the next and so on, the right column of a pair
+  // first; 0 once the bits run out.
+  void PlaceDataBits(const TBitArray& bits) {
+    int index = 0;
+    bool upward = true;
+    for (int x = n_ - 1; x > 0; x -= 2) {
+      if (x == 6) x = 5;
+      for (int k = 0; k < n_; ++k) {
+        const int y = upward ? n_ - 1 - k : k;
+        const Line<W>& data = data_rows_[y];
+        Line<W>& row = base_rows_[y];
+        if (TestBit(data, x) && bits.Get(index++)) SetBit(row, x);
+        if (TestBit(data, x - 1) && bits.Get(index++)) SetBit(row, x - 1);
       }
-      rows[y] = bits;
+      upward = !upward;
+    }
+  }
+
+  // cols[x] gets bit y of rows[y] at x, by 64 x 64 blocks.
+  void Transpose(const Line<W>* rows, Line<W>* cols) const {
+    for (int bi = 0; bi < W; ++bi) {
+      for (int bj = 0; bj < W; ++bj) {
+        std::uint64_t block[64];
+        for (int k = 0; k < 64; ++k) {
+          const int y = 64 * bi + k;
+          block[k] = y < n_ ? rows[y].w[bj] : 0;
+        }
+        Transpose64(block);
+        for (int k = 0; k < 64; ++k) {
+          const int x = 64 * bj + k;
+          if (x < n_) cols[x].w[bi] = block[k];
+        }
+      }
     }
   }
 
@@ -221,7 +312,8 @@ class MaskTrials {
   }
 
   // Rules 1 and 3 along one line; `equal` gets bit x set where modules x and x + 1 match.
-  void ScoreLine(const Line<W>& l, int& rule1, int& finder_like, Line<W>& equal) const {
+  [[gnu::always_inline]] void ScoreLine(const Line<W>& l, int& rule1, int& finder_like,
+                                        Line<W>& equal) const {
     const Line<W> l1 = Shr<W, 1>(l);
     for (int i = 0; i < W; ++i) equal.w[i] = ~(l.w[i] ^ l1.w[i]) & equal_mask_.w[i];
     // Rule 1: a run of length L >= 5 scores L - 2, that is one per window of five equal

@@ -1,5 +1,6 @@
 #include "qr/qr_drawing.h"
 
+#include <span>
 #include <vector>
 
 #include "pdf/image/bitmap.h"
@@ -62,16 +63,37 @@ class TRunRegion {
 
 void DrawBitmapMode(pdf::TRecordingCanvas& c, const TRect& r, const qr::TQRCodeSymbol& symbol) {
   pdf::Bitmap bmp;
-  if (c.Brush().Color() == 0xFFFFFF && c.Brush().Style() == pdf::bsSolid && c.Pen().Color() == 0 &&
-      c.Pen().Mode() == pdf::pmCopy)
-    bmp.SetMonochrome(true);
-  bmp.SetWidth(symbol.Columns());
-  bmp.SetHeight(symbol.Rows());
-  const uint32_t dark = c.Pen().Color(), light = c.Brush().Color();
-  for (int row = 0; row < symbol.Rows(); ++row)
-    for (int column = 0; column < symbol.Columns(); ++column)
-      bmp.SetPixel(column, row, symbol.IsBlack(row, column) ? dark : light);
-  if (bmp.Width() > 0 && bmp.Height() > 0) c.StretchDraw(r, bmp);
+  const bool mono = c.Brush().Color() == 0xFFFFFF && c.Brush().Style() == pdf::bsSolid &&
+                    c.Pen().Color() == 0 && c.Pen().Mode() == pdf::pmCopy;
+  if (mono) bmp.SetMonochrome(true);
+  bmp.SetSize(symbol.Columns(), symbol.Rows());
+  const int width = bmp.Width(), height = bmp.Height();
+  if (width <= 0 || height <= 0) return;
+  // The rows are written straight into the bitmap's bytes, as SetPixel would leave them: in
+  // monochrome, white (light) is a set bit and the row's padding stays 0; otherwise blue,
+  // green, red.
+  const uint32_t dark = c.Pen().Color() & 0xFFFFFF, light = c.Brush().Color() & 0xFFFFFF;
+  // Past the width the row reads dark: the padding bits stay clear.
+  std::vector<uint8_t> modules(static_cast<size_t>(width) + 7, 1);
+  for (int row = 0; row < height; ++row) {
+    symbol.GetRow(row, std::span(modules).first(static_cast<size_t>(width)));
+    uint8_t* line = bmp.ScanLine(row);
+    if (mono) {
+      for (int x = 0; x < width; x += 8) {
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte = byte << 1 | (modules[x + k] ^ 1u);
+        line[x / 8] = static_cast<uint8_t>(byte);
+      }
+    } else {
+      for (int x = 0; x < width; ++x, line += 3) {
+        const uint32_t color = modules[x] ? dark : light;
+        line[0] = static_cast<uint8_t>(color >> 16);  // blue
+        line[1] = static_cast<uint8_t>(color >> 8);
+        line[2] = static_cast<uint8_t>(color);
+      }
+    }
+  }
+  c.StretchDraw(r, bmp);
 }
 
 void DrawModules(pdf::TRecordingCanvas& c, TRect& r, int w, int h, const qr::TQRCodeSymbol& symbol,

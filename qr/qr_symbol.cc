@@ -1,5 +1,6 @@
 #include "qr/qr_symbol.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "qr/qr_code.h"
@@ -62,7 +63,22 @@ bool TQRCodeSymbol::IsBlack(int Row, int Column) const {
     return false;
   }
   if (r >= FSide || c >= FSide) return false;
-  return FElements[static_cast<std::size_t>(c) * FSide + r] != 0;
+  return FElements[static_cast<std::size_t>(r) * FSide + c] != 0;
+}
+
+void TQRCodeSymbol::GetRow(int Row, std::span<std::uint8_t> Out) const {
+  if (Out.size() < static_cast<std::size_t>(FColumns)) {
+    throw std::invalid_argument("TQRCodeSymbol::GetRow: the row does not fit");
+  }
+  std::fill_n(Out.begin(), FColumns, std::uint8_t{0});
+  const int r = Row - FQuietZone;
+  // The same limits as IsBlack's.
+  const int side = std::min(FRows - 2 * FQuietZone, FSide);
+  if (Row < 0 || Row >= FRows || r < 0 || r >= side) return;
+  const int columns = std::min(FColumns - 2 * FQuietZone, FSide);
+  if (columns <= 0) return;
+  std::copy_n(FElements.begin() + static_cast<std::ptrdiff_t>(r) * FSide, columns,
+              Out.begin() + FQuietZone);
 }
 
 void TQRCodeSymbol::EndUpdate(bool DoUpdate) {
@@ -90,10 +106,11 @@ void TQRCodeSymbol::Update() {
 
   if (const TByteMatrix* matrix = holder.GetMatrix()) {
     const int n = matrix->GetWidth();
-    FElements.assign(static_cast<std::size_t>(n) * n, 0);
+    FElements.resize(static_cast<std::size_t>(n) * n);
     for (int y = 0; y < n; ++y) {
       const std::uint8_t* row = matrix->Row(y);
-      for (int x = 0; x < n; ++x) FElements[static_cast<std::size_t>(x) * n + y] = row[x] == 1;
+      std::uint8_t* out = FElements.data() + static_cast<std::size_t>(y) * n;
+      for (int x = 0; x < n; ++x) out[x] = row[x] == 1;
     }
     FSide = n;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ class TQRCodeSymbol {
   // Row 0, column 0 is the top-left corner of the quiet zone; false in the quiet zone, before the
   // first symbol and for any coordinate outside [0, Rows()), negative ones included.
   bool IsBlack(int Row, int Column) const;
+  // Row Row as IsBlack answers for it: Columns() bytes, 1 dark and 0 light, into Out (all 0
+  // outside [0, Rows())). std::invalid_argument when Out holds fewer than Columns() bytes.
+  void GetRow(int Row, std::span<std::uint8_t> Out) const;
 
   const TQRSymbolEvent& AfterUpdate() const { return FAfterUpdate; }
   void SetAfterUpdate(TQRSymbolEvent Value) { FAfterUpdate = std::move(Value); }
@@ -86,7 +90,7 @@ class TQRCodeSymbol {
   int FColumns = 0;
   int FEncoding = ENCODING_AUTO;
   int FQuietZone = QUIET_ZONE_SIZE;
-  // The modules, column after column: element [column][row] at column * FSide + row.
+  // The modules, row after row: element [row][column] at row * FSide + column, 1 dark.
   std::vector<std::uint8_t> FElements;
   int FSide = 0;
   std::vector<TEncoderClass> FEncoders;

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/batch.h"
@@ -23,7 +24,6 @@
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
 #include "pdf/atomic_file.h"
-#include "pdf/font/font_source.h"
 
 namespace certfill {
 namespace {
@@ -185,34 +185,23 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
-  try {
-    ImportWorkbook(state, book);
-    CheckChosenRows(state.tables, state.chosen_rows);
-  } catch (const std::runtime_error& e) {
-    std::cerr << "certfill: " << e.what() << "\n";
-    return kBadInput;
-  }
-  SelectProfile(state.posarray, row);
-
-  // Everything the save would stop at, at once, before a file is touched.
-  std::optional<pdf::FontSource> fonts;
-  try {
-    fonts.emplace();
-  } catch (const pdf::EFontNotFound&) {
-    fonts.reset();
-  }
-  try {
-    const std::vector<Finding> findings = CheckWorkbook(state, row, fonts ? &*fonts : nullptr);
-    for (const Finding& f : findings) std::cerr << FindingLine(f) << "\n";
-    if (HasErrors(findings)) {
-      std::cerr << "certfill: " << FindingsSummary(findings)
-                << " Файлы не созданы: исправьте ошибки в книге и повторите.\n";
+  {
+    // Fontconfig is set up and the faces are found while the workbook is read.
+    std::jthread fonts_ready([] {
+      try {
+        ProcessFonts();
+      } catch (const std::exception&) {  // said by the save below
+      }
+    });
+    try {
+      ImportWorkbook(state, book);
+      CheckChosenRows(state.tables, state.chosen_rows);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "certfill: " << e.what() << "\n";
       return kBadInput;
     }
-  } catch (const EPageFontMissing& e) {
-    std::cerr << "certfill: " << e.what() << "\n";
-    return kBadInput;
   }
+  SelectProfile(state.posarray, row);
   if (out.empty()) {
     out = std::filesystem::path(book).parent_path().string();
     if (out.empty()) out = ".";
@@ -220,26 +209,33 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
 
   const bool terminal = isatty(STDERR_FILENO);
   const char* files[] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
-  const auto paths = OutputFiles(out, OutputName(state));
   SaveProgress progress = [&](int file, int done, int total) {
     if (terminal)
       std::cerr << "\r" << files[file] << ": " << done << " из " << total << "\x1b[K" << std::flush;
   };
+  // Everything the save would stop at is reported at once, and then no file is touched.
+  std::vector<Finding> findings;
   try {
-    SaveCertificates(state, out, progress, &*fonts);
+    findings = CheckAndSave(state, out, progress);
   } catch (const std::exception& e) {
-    if (terminal) std::cerr << "\n";
+    if (terminal) std::cerr << "\r\x1b[K";
     std::cerr << "certfill: " << e.what() << "\n";
     // A file that cannot be written says so itself; no file of the set was replaced.
     const bool cannot_write = dynamic_cast<const ESaveError*>(&e) != nullptr;
-    if (!cannot_write) {
-      const std::string note = EarlierSetNote(out, state.Fname);
+    if (!cannot_write && !dynamic_cast<const EPageFontMissing*>(&e)) {
+      const std::string note = EarlierSetNote(out, OutputName(state));
       if (!note.empty()) std::cerr << "certfill: " << note << "\n";
     }
     return cannot_write ? kCannotWrite : kBadInput;
   }
   if (terminal) std::cerr << "\r\x1b[K";
-  for (const auto& file : paths) std::cout << file.string() << "\n";
+  for (const Finding& f : findings) std::cerr << FindingLine(f) << "\n";
+  if (HasErrors(findings)) {
+    std::cerr << "certfill: " << FindingsSummary(findings)
+              << " Файлы не созданы: исправьте ошибки в книге и повторите.\n";
+    return kBadInput;
+  }
+  for (const auto& file : OutputFiles(out, OutputName(state))) std::cout << file.string() << "\n";
   return kOk;
 }
 
@@ -254,10 +250,9 @@ int FillMany(const std::vector<std::string>& books, const std::string& maker,
   std::vector<std::filesystem::path> paths(books.begin(), books.end());
   std::vector<BatchResult> results;
   try {
-    pdf::FontSource fonts;
     results = FillWorkbooks(
         paths, row, out.empty() ? std::nullopt : std::optional<std::filesystem::path>(out), jobs,
-        fonts, [&](int done, int total) {
+        ProcessFonts(), [&](int done, int total) {
           if (terminal)
             std::cerr << "\rкниг готово: " << done << " из " << total << "\x1b[K" << std::flush;
         });

@@ -7,15 +7,16 @@
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
-#include <optional>
+#include <stdexcept>
+#include <vector>
 
+#include "app/check.h"
 #include "app/gui/calibration_menu.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
 #include "app/gui/main_window.h"
 #include "app/save.h"
-#include "pdf/font/font_source.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -26,11 +27,14 @@ int main(int argc, char** argv) {
   const std::unique_ptr<QTranslator> qt_texts = certfill::InstallQtTranslations();
 
   certfill::QtDialogs dialogs;
-  // Found and loaded at the first save, the faces serve every later one.
-  std::optional<certfill::pdf::FontSource> fonts;
-  certfill::TForm1 Form1(dialogs, [&fonts](certfill::AppState& state, const auto& folder) {
-    if (!fonts) fonts.emplace();
-    certfill::SaveCertificates(state, folder, {}, &*fonts);
+  // The faces are found and loaded once, at the first check, and serve every later save.
+  certfill::TForm1 Form1(dialogs, [](certfill::AppState& state, const auto& folder) {
+    const std::vector<certfill::Finding> found = certfill::CheckAndSave(state, folder);
+    for (const certfill::Finding& f : found) {
+      if (f.level == certfill::Finding::kError)
+        throw std::runtime_error("В книге есть ошибки — бланки не сохранены. " +
+                                 certfill::FindingLine(f));
+    }
   });
   certfill::TForm2 Form2(&Form1);  // a window of its own, closed with the main window
   Form1.SetHelpWindow(&Form2);

@@ -386,8 +386,10 @@ void TForm1::ComboBox1Change(int index) {
 }
 
 void TForm1::Button2Click() {
-  // The check first: its errors stop the save before anything is written.
-  if (!CheckBook()) {
+  // The check first: its errors stop the save before anything is written. A clean check of
+  // this workbook for this manufacturer (or for all) stands: the save checks again as it goes.
+  const bool checked = checked_for_ == -1 || checked_for_ == ComboBox1.currentIndex();
+  if (!checked && !CheckBook()) {
     dialogs_.ShowError(this, QStringLiteral("В книге есть ошибки — бланки не сохранены. Их список "
                                             "в окне «Проверка книги»: исправьте книгу и нажмите "
                                             "«Перечитать книгу и проверить»."));

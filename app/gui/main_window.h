@@ -153,6 +153,10 @@ class TForm1 : public QWidget {
   std::filesystem::file_time_type book_time_{};
   QFileSystemWatcher book_watch_;
   std::unique_ptr<FindingsWindow> findings_;
+  // The manufacturer whose check of the loaded workbook found no error (-1: all of them), or
+  // kNotChecked; a save for it needs no second check before the folder is chosen.
+  static constexpr int kNotChecked = -2;
+  int checked_for_ = kNotChecked;
 };
 
 }  // namespace certfill

@@ -43,6 +43,7 @@ void TForm1::BookLoaded(const std::filesystem::path& file) {
     book_watch_.removePath(QString::fromStdString(book_.string()));
   }
   book_ = file;
+  checked_for_ = kNotChecked;
   book_read_ = QDateTime::currentDateTime();
   book_time_ = ModificationTime(file);
   book_watch_.addPath(QString::fromStdString(file.string()));
@@ -59,6 +60,7 @@ void TForm1::BookFailed(const QString& reason) {
   // The earlier workbook is still in memory; saving it now would print what the clerk did not
   // mean to, so the save waits for a workbook that imports.
   Button2.setEnabled(false);
+  checked_for_ = kNotChecked;
   ShowBook(QStringLiteral("Не загружено: ") + reason);
   if (findings_) findings_->Show(QStringLiteral("Книга не прочитана: ") + reason, {});
 }
@@ -78,6 +80,7 @@ QString TForm1::BookStatus() const {
 bool TForm1::CheckBook() {
   if (book_.empty()) return true;
   const int index = ComboBox1.currentIndex();
+  checked_for_ = kNotChecked;
   std::vector<Finding> found;
   const QString book = BookStatus();
   ShowBook(book);
@@ -89,6 +92,7 @@ bool TForm1::CheckBook() {
     findings_->Show(book + QStringLiteral("\n") + QString::fromUtf8(e.what()), {});
     return false;
   }
+  if (!HasErrors(found)) checked_for_ = index;
   if (found.empty() && !findings_) return true;
   if (!findings_) {
     findings_ = std::make_unique<FindingsWindow>(this);

@@ -106,8 +106,14 @@ PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
 PdfCertificateDocument::~PdfCertificateDocument() = default;
 
 PageSurface& PdfCertificateDocument::AddPage() {
+  if (writing_ && lPdf_->CurrentPage()) lPdf_->SaveToStreamDirectPageFlush();
   lPdf_->AddPage();
   return *page_;
+}
+
+void PdfCertificateDocument::WriteAsDrawn(pdf::TByteStream& out) {
+  lPdf_->SaveToStreamDirectBegin(out);
+  writing_ = true;
 }
 
 bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
@@ -119,7 +125,9 @@ bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
 namespace certfill {
 
 void PdfCertificateDocument::WriteTo(pdf::TByteStream& out) {
-  lPdf_->SaveToStream(out);
+  if (!writing_) return lPdf_->SaveToStream(out);
+  if (lPdf_->CurrentPage()) lPdf_->SaveToStreamDirectPageFlush();
+  lPdf_->SaveToStreamDirectEnd();
 }
 
 }  // namespace certfill

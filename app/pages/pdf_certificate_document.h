@@ -46,12 +46,19 @@ class PdfCertificateDocument : public CertificateDocument {
   // True when the whole file was written; false leaves no file and an earlier one intact.
   bool SaveToFile(const std::filesystem::path& file);
   // Writes the whole file into `out`; the stream's errors (EPdfStreamError) reach the caller.
+  // After WriteAsDrawn, `out` must be the stream given there: the file is completed.
   void WriteTo(pdf::TByteStream& out);
+  // From now on each page is written into `out` as soon as the next one is added, and its
+  // recording is let go: a document of many pages holds one page at a time. Call before the
+  // first page; the file is complete after WriteTo(out). The same bytes as WriteTo alone would
+  // write are not promised (objects come in another order), but the same pages.
+  void WriteAsDrawn(pdf::TByteStream& out);
 
  private:
   class Page;
   std::unique_ptr<pdf::TPdfDocumentGDI> lPdf_;
   std::unique_ptr<Page> page_;
+  bool writing_ = false;  // WriteAsDrawn was called
 };
 
 }  // namespace certfill

@@ -97,12 +97,17 @@ void TPdfDocumentGDI::SaveToStream(TByteStream& AStream, const TPdfDateTime& For
 
 void TPdfDocumentGDI::SaveToStreamDirectPageFlush(bool FlushCurrentPageNow) {
   TPdfPageGDI* page = CurrentPage();
+  bool rendered = false;
   if (SaveToStreamWriter() && page && page->PageCurrentCanvas() && !page->PageMetaFile()) {
     page->FlushPageCanvas();
-    if (TPdfObject* contents = page->ValueByName("Contents")) contents->ForceSaveNow();
+    TPdfObject* contents = page->ValueByName("Contents");
+    if (contents) contents->ForceSaveNow();
     RenderPage(*page);
+    rendered = contents != nullptr;
   }
   TPdfDocument::SaveToStreamDirectPageFlush(FlushCurrentPageNow);
+  // Its content is in the stream now: a long document holds one page's recording at a time.
+  if (rendered) page->DropPageMetaFile();
 }
 
 }  // namespace certfill::pdf

@@ -5,7 +5,8 @@
 //   finished    - after FlushPageCanvas (the next AddPage, or saving): only the finished
 //                 recording is kept, the surface is gone;
 //   restored    - while saving: the finished recording is the current one, replayed into the
-//                 page's content stream, then finished again (ReleasePageCurrentMetaFile).
+//                 page's content stream, then finished again (ReleasePageCurrentMetaFile);
+//   written     - flushed during a direct save: its content is in the file, its recording gone.
 // A surface asked for on a finished page continues its recording. The page owns the surface
 // and the recordings.
 #pragma once
@@ -13,9 +14,9 @@
 #include <memory>
 
 #include "pdf/draw/geometry.h"
-#include "pdf/font/measuring_device.h"
 #include "pdf/draw/recording.h"
 #include "pdf/draw/recording_canvas.h"
+#include "pdf/font/measuring_device.h"
 #include "pdf/page.h"
 
 namespace certfill::pdf {
@@ -36,6 +37,8 @@ class TPdfPageGDI : public TPdfPage {
   void FlushPageCanvas();
   // Ends a replay: the current recording becomes the finished one again.
   void ReleasePageCurrentMetaFile();
+  // After the page's content was written for good: its finished recording goes.
+  void DropPageMetaFile() { fPageMetaFile.reset(); }
 
   TRecordingCanvas* PageCurrentCanvas() const { return fPageCurrentCanvas.get(); }
   TRecording* PageCurrentMetaFile() const { return fPageCurrentMetaFile.get(); }

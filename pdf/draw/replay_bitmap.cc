@@ -1,11 +1,12 @@
 // Recorded bitmaps of the replay: decoded into a Bitmap and drawn as an image of the document.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include "pdf/image/bitmap.h"
 #include "pdf/draw/document_gdi.h"
 #include "pdf/draw/replay_engine.h"
 #include "pdf/errors.h"
+#include "pdf/image/bitmap.h"
 
 namespace certfill::pdf {
 
@@ -23,12 +24,25 @@ class TDibReader {
         fBpp(bmi.bmiHeader.biBitCount),
         fStride((static_cast<int64_t>(fWidth) * fBpp + 31) / 32 * 4) {}
 
-  uint32_t Color(int64_t x, int64_t y) const {
-    if (x < 0 || y < 0 || x >= fWidth || y >= fHeight) return kWhite;
+  int64_t Width() const { return fWidth; }
+
+  // The recorded bytes of row y, or nullptr where every pixel reads as white.
+  const uint8_t* Row(int64_t y) const {
+    if (y < 0 || y >= fHeight) return nullptr;
     const int64_t row = fBmi.bmiHeader.biHeight < 0 ? y : fHeight - 1 - y;  // top-down or not
     const int64_t at = row * fStride;
-    if (at + fStride > static_cast<int64_t>(fBits.size())) return kWhite;
-    const uint8_t* p = fBits.data() + at;
+    if (at + fStride > static_cast<int64_t>(fBits.size())) return nullptr;
+    return fBits.data() + at;
+  }
+
+  uint32_t Color(int64_t x, int64_t y) const {
+    const uint8_t* row = Row(y);
+    return row ? Color(row, x) : kWhite;
+  }
+
+  // Pixel x of a row that Row returned.
+  uint32_t Color(const uint8_t* p, int64_t x) const {
+    if (x < 0 || x >= fWidth) return kWhite;
     switch (fBpp) {
       case 1:
         return Index((p[x / 8] >> (7 - x % 8)) & 1);
@@ -47,14 +61,66 @@ class TDibReader {
     }
   }
 
- private:
-  static constexpr uint32_t kWhite = 0xFFFFFF;
+  // Entry i of the colour table; black beyond it.
   uint32_t Index(size_t i) const { return i < fBmi.bmiColors.size() ? fBmi.bmiColors[i] : 0; }
 
+  static constexpr uint32_t kWhite = 0xFFFFFF;
+
+ private:
   const TBitmapInfo& fBmi;
   const std::vector<uint8_t>& fBits;
   int64_t fWidth, fHeight, fBpp, fStride;
 };
+
+// The bit a monochrome Bitmap stores for a colour (SetPixel's choice): 1 for white and the
+// colours nearer to white than to black.
+bool LightBit(uint32_t color) {
+  Bitmap one;
+  one.SetMonochrome(true);
+  one.SetSize(1, 1);
+  one.SetPixel(0, 0, color);
+  return one.ScanLine(0)[0] != 0;
+}
+
+// The nearest-pixel stretch of a 1-bit recording onto the monochrome B, written a row at a
+// time as the bits SetPixel would store for the colours: the two of the recording's table, and
+// white outside it. A row drawn one to one from a table of black and white is copied as it
+// is, its padding cleared.
+void CopyMonochrome(const TDibReader& source, int64_t srcX, int64_t srcY, int64_t srcW,
+                    int64_t srcH, Bitmap& B) {
+  const int ws = B.Width(), hs = B.Height();
+  const unsigned white = LightBit(TDibReader::kWhite) ? 1 : 0;
+  const unsigned table[2] = {LightBit(source.Index(0)) ? 1u : 0u,
+                             LightBit(source.Index(1)) ? 1u : 0u};
+  std::vector<int64_t> columns(static_cast<size_t>(ws));
+  for (int x = 0; x < ws; ++x) columns[x] = srcX + x * srcW / ws;
+  const bool straight =
+      table[0] == 0 && table[1] == 1 && srcX == 0 && srcW == ws && ws <= source.Width();
+  const size_t whole = static_cast<size_t>(ws) / 8;
+  const int rest = ws % 8;
+  for (int y = 0; y < hs; ++y) {
+    uint8_t* out = B.ScanLine(y);
+    const uint8_t* in = source.Row(srcY + y * srcH / hs);
+    if (straight && in) {
+      std::copy_n(in, whole, out);
+      if (rest) out[whole] = static_cast<uint8_t>(in[whole] & (0xFF00 >> rest));
+      continue;
+    }
+    for (int x0 = 0; x0 < ws; x0 += 8) {
+      unsigned byte = 0;
+      for (int x = x0; x < x0 + 8; ++x) {
+        unsigned bit = 0;
+        if (x < ws) {
+          const int64_t sx = columns[x];
+          bit = !in || sx < 0 || sx >= source.Width() ? white
+                                                      : table[(in[sx / 8] >> (7 - sx % 8)) & 1];
+        }
+        byte = byte << 1 | bit;
+      }
+      out[x0 / 8] = static_cast<uint8_t>(byte);
+    }
+  }
+}
 
 }  // namespace
 
@@ -82,9 +148,13 @@ void TPdfEnum::DrawBitmap(int32_t xs, int32_t ys, int32_t ws, int32_t hs, int32_
   const int64_t srcW = static_cast<int64_t>(static_cast<float>(ws) * scaleX);
   const int64_t srcH = static_cast<int64_t>(static_cast<float>(hs) * scaleY);
   const TDibReader source(Bmi, bits);
-  for (int y = 0; y < hs; ++y)
-    for (int x = 0; x < ws; ++x)
-      B.SetPixel(x, y, source.Color(srcX + x * srcW / ws, srcY + y * srcH / hs));
+  if (B.Monochrome()) {  // a 1-bit recording
+    CopyMonochrome(source, srcX, srcY, srcW, srcH, B);
+  } else {
+    for (int y = 0; y < hs; ++y)
+      for (int x = 0; x < ws; ++x)
+        B.SetPixel(x, y, source.Color(srcX + x * srcW / ws, srcY + y * srcH / hs));
+  }
   if (transparent != -1) {
     B.SetTransparent(true);
     B.SetTransparentColor(transparent < 0 ? static_cast<uint32_t>(GetSysColor(transparent & 0xFF))

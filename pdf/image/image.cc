@@ -1,10 +1,12 @@
 #include "pdf/image/image.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "pdf/array.h"
-#include "pdf/image/crc32c.h"
 #include "pdf/errors.h"
+#include "pdf/image/crc32c.h"
 #include "pdf/text.h"
 
 namespace certfill::pdf {
@@ -23,19 +25,35 @@ class THashChain {
 };
 
 // The palette as the raw hex string of an indexed colour space: "<RRGGBB RRGGBB ... >".
-std::string PaletteHex(const std::vector<uint32_t>& palette) {
+template <typename Palette>
+std::string PaletteHex(const Palette& palette) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string s = "<";
+  std::string s(2 + 7 * palette.size(), ' ');
+  char* out = s.data();
+  *out++ = '<';
   for (uint32_t c : palette) {
     for (int shift = 0; shift < 24; shift += 8) {
       const uint32_t byte = (c >> shift) & 0xFF;
-      s += kDigits[byte >> 4];
-      s += kDigits[byte & 15];
+      *out++ = kDigits[byte >> 4];
+      *out++ = kDigits[byte & 15];
     }
-    s += ' ';
+    ++out;  // the space
   }
-  s += '>';
+  *out = '>';
   return s;
+}
+
+template <typename Palette>
+void AddIndexedSpace(TPdfDictionary& d, const Palette& palette) {
+  auto space = TPdfArray::CreateNames(nullptr, {"Indexed", "DeviceRGB"});
+  space->AddItem(std::make_unique<TPdfNumber>(255));
+  space->AddItem(std::make_unique<TPdfRawText>(PaletteHex(palette)));
+  d.AddItem("ColorSpace", std::move(space));
+}
+
+// The first entry of the colour, which the halftone palette holds exactly.
+uint8_t FirstIndexOf(const std::array<uint32_t, 256>& palette, uint32_t color) {
+  return static_cast<uint8_t>(std::find(palette.begin(), palette.end(), color) - palette.begin());
 }
 
 }  // namespace
@@ -58,22 +76,32 @@ TPdfImage::TPdfImage(TPdfDocument* aDoc, const Bitmap& aImage) : TPdfXObject(aDo
   TPdfDictionary& d = Attributes();
   d.AddItem("Type", "XObject");
   d.AddItem("Subtype", "Image");
-  if (aImage.BitsPerPixel() <= 8) {
-    const Bitmap* source = &aImage;
-    Bitmap redrawn;
-    if (aImage.PixelFormat() != TPixelFormat::pf8bit) {
-      redrawn = aImage;
-      redrawn.SetPixelFormat(TPixelFormat::pf8bit);  // takes the halftone palette
-      source = &redrawn;
+  if (aImage.Monochrome()) {
+    // The pixels as SetPixelFormat would redraw them on the halftone palette, without the
+    // copy: the index of black for a clear bit, that of white for a set one.
+    const auto& halftone = HalftonePalette();
+    AddIndexedSpace(d, halftone);
+    const uint8_t dark = FirstIndexOf(halftone, 0x000000);
+    const uint8_t light = FirstIndexOf(halftone, 0xFFFFFF);
+    // The eight index bytes of every bitmap byte.
+    std::array<std::array<char, 8>, 256> expand;
+    for (int byte = 0; byte < 256; ++byte)
+      for (int bit = 0; bit < 8; ++bit)
+        expand[byte][bit] = static_cast<char>((byte >> (7 - bit)) & 1 ? light : dark);
+    fPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    char* out = fPixels.data();
+    const size_t whole = static_cast<size_t>(w) / 8, rest = static_cast<size_t>(w) % 8;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = aImage.ScanLine(y);
+      for (size_t i = 0; i < whole; ++i, out += 8) std::copy_n(expand[row[i]].data(), 8, out);
+      if (rest) out = std::copy_n(expand[row[whole]].data(), rest, out);
     }
-    if (source->Palette().size() != 256) throw EPdfInvalidValue("TPdfImage");
-    auto space = TPdfArray::CreateNames(nullptr, {"Indexed", "DeviceRGB"});
-    space->AddItem(std::make_unique<TPdfNumber>(255));
-    space->AddItem(std::make_unique<TPdfRawText>(PaletteHex(source->Palette())));
-    d.AddItem("ColorSpace", std::move(space));
+  } else if (aImage.BitsPerPixel() <= 8) {
+    if (aImage.Palette().size() != 256) throw EPdfInvalidValue("TPdfImage");
+    AddIndexedSpace(d, aImage.Palette());
     fPixels.reserve(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-      const uint8_t* row = source->ScanLine(y);
+      const uint8_t* row = aImage.ScanLine(y);
       fPixels.append(reinterpret_cast<const char*>(row), static_cast<size_t>(w));
     }
   } else {

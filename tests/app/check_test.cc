@@ -7,7 +7,10 @@
 #include <functional>
 #include <tuple>
 
+#include "app/pages/manufacturers.h"
+#include "app/pages/pupil_choice.h"
 #include "app/pages/state.h"
+#include "app/save.h"
 #include "tests/support/test_support.h"
 
 namespace certfill {
@@ -95,10 +98,14 @@ const std::vector<Case>& Cases() {
       {"correction no whole number", Set(3, 19, D, "1,5"), {{W, 3, "D19", "считается за 0"}}},
       {"invisible character", Set(1, 13, C, "Ан\u200Bна"), {{W, 1, "C13", "U+200B"}}},
       {"pupil below row 42",
-       [](Workbook& b) { b.unread.push_back({0, 43, B}); },
+       [](Workbook& b) {
+         b.unread.push_back({0, 43, B});
+       },
        {{W, 1, "B44", "только из строк 3–42"}}},
       {"formula without its value",
-       [](Workbook& b) { b.uncalculated.push_back({0, 15, F}); },
+       [](Workbook& b) {
+         b.uncalculated.push_back({0, 15, F});
+       },
        {{W, 1, "F16", "значение в файле не сохранено"}}},
       {"QR code too dense",
        Set(1, 14, AV, std::string(500, '7')),
@@ -173,6 +180,41 @@ TEST(Check, MessagesQuoteAtMost40Characters) {
   for (const Finding& f : CheckWorkbook(book, 0)) {
     EXPECT_LT(f.message.size(), 400u) << FindingLine(f).substr(0, 400);
     EXPECT_EQ(f.Cell(), "B5");
+  }
+}
+
+// The save checks as it lays out each page once: it finds what the check finds, writes the
+// three files when none of it is an error and nothing at all when one is. A reprint of chosen
+// pupils is checked for every pupil.
+TEST(CheckAndSave, FindsWhatTheCheckFindsAndWritesOnlyACleanSet) {
+  std::vector<Case> cases = Cases();
+  cases.push_back({"clean", [](Workbook&) {}, {}});
+  cases.push_back({"all slips",
+                   [](Workbook& b) {
+                     for (const Case& c : Cases()) c.plant(b);
+                   },
+                   {}});
+  for (bool reprint : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (reprint ? ", reprint of row 3" : ""));
+      AppState state;
+      static_cast<Workbook&>(state) = Example();
+      c.plant(state);
+      SelectProfile(state.posarray, 0);
+      if (reprint) state.chosen_rows = {2};
+      testing::TempDir dir;
+      const std::vector<Finding> found = CheckAndSave(state, dir.path());
+      EXPECT_EQ(found, CheckWorkbook(state, 0));
+      const bool written = !HasErrors(found);
+      size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+      }
+      EXPECT_EQ(files, written ? 3u : 0u);
+      for (const auto& file : OutputFiles(dir.path(), OutputName(state)))
+        EXPECT_EQ(std::filesystem::exists(file), written) << file;
+    }
   }
 }
 

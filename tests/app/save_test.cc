@@ -11,6 +11,7 @@
 #include "app/workbook/cell_int.h"
 #include "app/workbook/cells.h"
 #include "app/workbook/workbook_import.h"
+#include "pdf/font/font_source.h"
 #include "tests/support/test_support.h"
 
 namespace certfill {
@@ -84,11 +85,11 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
   return files;
 }
 
-// The files built side by side are byte for byte those of a save on one thread, and the
-// progress still comes file after file.
+// The files built side by side, and those of the save that checks as it goes, are byte for
+// byte those of a save on one thread, and the progress still comes file after file.
 TEST(SaveCertificates, SideBySideGivesTheSameBytes) {
   setenv("SOURCE_DATE_EPOCH", "1750000000", 1);
-  TempDir one, three;
+  TempDir one, two, three, checked;
   AppState s = ExampleState();
   SaveCertificates(s, one.path(), {}, nullptr, 1);
   std::vector<int> order;
@@ -98,11 +99,15 @@ TEST(SaveCertificates, SideBySideGivesTheSameBytes) {
         if (order.empty() || order.back() != file) order.push_back(file);
       },
       nullptr, 3);
+  SaveCertificates(s, two.path(), {}, nullptr, 2);
+  EXPECT_TRUE(CheckAndSave(s, checked.path()).empty());
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-  const auto a = Contents(one.path()), b = Contents(three.path());
+  const auto a = Contents(one.path());
   ASSERT_EQ(a.size(), 3u);
-  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(a == Contents(two.path()));
+  EXPECT_TRUE(a == Contents(three.path()));
+  EXPECT_TRUE(a == Contents(checked.path()));
 }
 
 // A save that fails in any one file writes nothing: the earlier set stays byte for byte, no
@@ -218,7 +223,8 @@ TEST(SaveCertificates, RefusesWithoutATimesFace) {
   setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
   AppState s = ExampleState();
   try {
-    SaveCertificates(s, dir.path());
+    pdf::FontSource fonts;  // of that configuration
+    SaveCertificates(s, dir.path(), {}, &fonts);
     ADD_FAILURE() << "no error";
   } catch (const EPageFontMissing& e) {
     EXPECT_NE(std::string(e.what()).find("fonts-liberation2"), std::string::npos) << e.what();

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/pages/manufacturers.h"
 #include "app/save.h"
@@ -62,6 +65,17 @@ std::string StreamList(const fs::path& pdf, const std::string& label) {
   return list;
 }
 
+// The streams of each file as "FILE LENGTH CRC32" lines, sorted: which object number a stream
+// gets depends on when it is written, what it holds does not.
+std::vector<std::string> Held(const std::string& list) {
+  std::vector<std::string> held;
+  std::istringstream lines(list);
+  std::string file, object, length, crc;
+  while (lines >> file >> object >> length >> crc) held.push_back(file + " " + length + " " + crc);
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
 TEST(Streams, InflateToWhatTheyHeldBefore) {
   testing::TempDir dir;
   AppState state;
@@ -74,7 +88,7 @@ TEST(Streams, InflateToWhatTheyHeldBefore) {
 
   const fs::path fixture = testing::SourceDir() / "tests/app/fixtures/example_streams.txt";
   if (std::getenv("CERTFILL_UPDATE_FIXTURES")) testing::WriteFile(fixture, list);
-  EXPECT_EQ(list, testing::ReadFile(fixture))
+  EXPECT_EQ(Held(list), Held(testing::ReadFile(fixture)))
       << "The inflated streams of the example's files changed; if that is intended, run this "
          "test with CERTFILL_UPDATE_FIXTURES=1 and commit the new list.";
 }

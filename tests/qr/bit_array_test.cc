@@ -52,6 +52,17 @@ TEST(BitArray, AppendsAcrossWordsAndOtherArrays) {
   b.AppendBit(true);
   b.AppendBitArray(a);
   EXPECT_EQ(BitString(b), "1" + expected);
+
+  // Whole bytes, from a byte boundary and from off one, as eight bits each.
+  const std::vector<std::uint8_t> bytes = {0x80, 0x01, 0xA5, 0xFF, 0x00, 0x3C, 0x96};
+  for (int lead : {0, 8, 24, 3, 29}) {
+    TBitArray by_bits(lead);
+    TBitArray by_bytes(lead);
+    for (std::uint8_t byte : bytes) by_bits.AppendBits(byte, 8);
+    by_bytes.AppendBytes(bytes);
+    EXPECT_EQ(BitString(by_bytes), BitString(by_bits)) << lead;
+    EXPECT_EQ(by_bytes.GetStorageWords(), by_bits.GetStorageWords()) << lead;
+  }
 }
 
 TEST(BitArray, PacksBytesFromAnyBitOffset) {

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "pdf/image/bitmap.h"
-#include "pdf/image/crc32c.h"
 #include "pdf/draw/document_gdi.h"
 #include "pdf/errors.h"
+#include "pdf/image/bitmap.h"
+#include "pdf/image/crc32c.h"
 #include "tests/pdf/draw/draw_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -128,6 +128,87 @@ TEST(ImageTest, MonochromeBitmapBecomesAnIndexedImageDrawnIntoItsBox) {
   EXPECT_EQ(Count(pdf, "/XObject<</Img0 "), 1u);
   // Written at the flush after its page, before the held-back page content.
   EXPECT_LT(pdf.find("/Name/Img0"), pdf.find("stream\nq\n"));
+}
+
+// The pixels the replay of a 1-bit record must give, worked out pixel by pixel: the
+// nearest-pixel stretch of the source rectangle onto cxSrc x cySrc pixels, white outside the
+// bitmap and for rows the record lacks, each colour as a monochrome bitmap's SetPixel stores
+// it, and then black and white as the halftone indexes 0 and 215.
+std::string ReplayedPixels(const TEmrStretchBlt& r) {
+  const TBitmapInfoHeader& h = r.bmiSrc.bmiHeader;
+  const int64_t width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const int64_t stride = (width + 31) / 32 * 4;
+  const auto colour = [&](int64_t x, int64_t y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFF;
+    const int64_t row = h.biHeight < 0 ? y : height - 1 - y;
+    if ((row + 1) * stride > static_cast<int64_t>(r.bitsSrc.size())) return 0xFFFFFF;
+    const size_t index = (r.bitsSrc[row * stride + x / 8] >> (7 - x % 8)) & 1;
+    return index < r.bmiSrc.bmiColors.size() ? r.bmiSrc.bmiColors[index] : 0;
+  };
+  const int ws = r.cxSrc, hs = r.cySrc;
+  const auto srcX = static_cast<int64_t>(static_cast<float>(r.xSrc) + r.xformSrc.eDx);
+  const auto srcY = static_cast<int64_t>(static_cast<float>(r.ySrc) + r.xformSrc.eDy);
+  const auto srcW = static_cast<int64_t>(static_cast<float>(ws) * r.xformSrc.eM11);
+  const auto srcH = static_cast<int64_t>(static_cast<float>(hs) * r.xformSrc.eM22);
+  Bitmap b;
+  b.SetMonochrome(true);
+  b.SetSize(ws, hs);
+  for (int y = 0; y < hs; ++y)
+    for (int x = 0; x < ws; ++x)
+      b.SetPixel(x, y, colour(srcX + x * srcW / ws, srcY + y * srcH / hs));
+  std::string pixels;
+  for (int y = 0; y < hs; ++y)
+    for (int x = 0; x < ws; ++x) pixels += static_cast<char>(b.Pixel(x, y) ? 215 : 0);
+  return pixels;
+}
+
+TEST(ImageTest, OneBitRecordsReplayAsTheirColoursPixelByPixel) {
+  const std::vector<std::pair<const char*, std::function<void(TEmrStretchBlt&)>>> cases = {
+      {"as recorded", [](TEmrStretchBlt&) {}},
+      {"part of the width", [](TEmrStretchBlt& r) { r.cxSrc = 13; }},
+      {"wider than the bitmap", [](TEmrStretchBlt& r) { r.bmiSrc.bmiHeader.biWidth = 16; }},
+      {"colours swapped",
+       [](TEmrStretchBlt& r) {
+         r.bmiSrc.bmiColors = {0xFFFFFF, 0x000000};
+       }},
+      {"greys",
+       [](TEmrStretchBlt& r) {
+         r.bmiSrc.bmiColors = {0x202020, 0x909090};
+       }},
+      {"one colour", [](TEmrStretchBlt& r) { r.bmiSrc.bmiColors = {0xFFFFFF}; }},
+      {"shifted source",
+       [](TEmrStretchBlt& r) {
+         r.xSrc = 5;
+         r.ySrc = -3;
+       }},
+      {"stretched",
+       [](TEmrStretchBlt& r) {
+         r.xformSrc.eM11 = 0.5f;
+         r.xformSrc.eM22 = 2;
+       }},
+      {"bottom row first", [](TEmrStretchBlt& r) { r.bmiSrc.bmiHeader.biHeight = 21; }},
+      {"rows missing", [](TEmrStretchBlt& r) { r.bitsSrc.resize(10 * 4); }},
+  };
+  for (const auto& [name, change] : cases) {
+    auto doc = NewProgramDocument();
+    doc->SetCompressionMethod(cmNone);
+    doc->AddPage();
+    doc->PageCanvas().StretchDraw({100, 100, 300, 300}, Monochrome21());
+    std::string expected;
+    for (auto& record : doc->CurrentPage()->PageCurrentMetaFile()->Records()) {
+      if (auto* stretch = std::get_if<TEmrStretchBlt>(&record)) {
+        change(*stretch);
+        expected = ReplayedPixels(*stretch);
+      }
+    }
+    TempDir dir;
+    ASSERT_TRUE(doc->SaveToFile(dir / "one-bit.pdf")) << name;
+    const std::string pdf = ReadFile(dir / "one-bit.pdf");
+    const std::string head = "/Name/Img0>>\nstream\n";
+    const size_t at = pdf.find(head);
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(pdf.substr(at + head.size(), expected.size() + 10), expected + "\nendstream") << name;
+  }
 }
 
 TEST(ImageTest, CompressedImageHasItsFilterAfterTheName) {
