@@ -22,15 +22,13 @@ int ShiftMm(const AppState& state, int row, int column, const Findings& report) 
   const std::string& text = state.tables[kSettingsSheet][row][column];
   const std::optional<int> mm = ParseDecimalInt(text);
   if (!mm) {
-    report.Error<ECellConversion>(kSettingsSheet, row, column,
-                                  Found(text) + " — нужно целое число");
+    report.Error<ECellConversion>(kSettingsSheet, row, column, Found(text) + " — нужно целое число");
     return 0;
   }
   if (*mm < -kMaxShiftMm || *mm > kMaxShiftMm) {
-    report.Error<ECellConversion>(
-        kSettingsSheet, row, column,
-        "сдвиг страницы " + Found(text) +
-            " мм уводит текст с листа — нужно целое число от −100 до 100");
+    report.Error<ECellConversion>(kSettingsSheet, row, column,
+                                  "сдвиг страницы " + Found(text) +
+                                      " мм уводит текст с листа — нужно целое число от −100 до 100");
     return 0;
   }
   return *mm;

@@ -25,8 +25,9 @@ std::string QrDate(const Tables& tables) {
   // A bad E3 is the date of issue's error on the same page; here it stands as written.
   std::vector<Finding> said_elsewhere;
   const int full_year = IssueYear(tables, Findings(said_elsewhere));
-  const std::string year = full_year ? std::to_string(full_year)
-                                     : settings[cells::kIssueYear.row][cells::kIssueYear.column];
+  const std::string year =
+      full_year ? std::to_string(full_year)
+                : settings[cells::kIssueYear.row][cells::kIssueYear.column];
   const std::string& month_cell = settings[cells::kIssueMonth.row][cells::kIssueMonth.column];
   const std::string month = Trim(month_cell);
   for (int n = 1; n <= 12; ++n) {
@@ -42,8 +43,7 @@ std::string QrPayload(const Tables& tables, int row) {
   const std::string fields[] = {pupil[kSurname], pupil[kName],   pupil[kPatronymic],
                                 qr_text,         pupil[kNumber], QrDate(tables)};
   std::string payload;
-  for (size_t i = 0; i < std::size(fields); ++i)
-    payload += (i ? "|" : "") + Trim(PrintableText(fields[i], " "));
+  for (size_t i = 0; i < std::size(fields); ++i) payload += (i ? "|" : "") + Trim(PrintableText(fields[i], " "));
   return payload;
 }
 
