@@ -176,28 +176,57 @@ namespace {
 using FileWork = std::function<std::unique_ptr<pdf::TAtomicFile>(int file, AppState& state,
                                                                  const PageProgress& progress)>;
 
-// The progress of the files built on worker threads, handed to the calling thread, which alone
+// The progress of the files built side by side, handed to the calling thread, which alone
 // calls the caller's progress: in file order, as a save on one thread reports it.
-struct Relay {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::array<std::pair<int, int>, 3> pages{};  // (done, total) per file
-  std::array<bool, 3> finished{};
+class Relay {
+ public:
+  explicit Relay(const SaveProgress& progress) : progress_(progress) {}
 
   void Report(int file, int done, int total) {
-    std::lock_guard lock(mutex);
-    pages[file] = {done, total};
-    changed.notify_one();
+    std::lock_guard lock(mutex_);
+    pages_[file] = {done, total};
+    changed_.notify_one();
   }
   void Finish(int file) {
-    std::lock_guard lock(mutex);
-    finished[file] = true;
-    changed.notify_one();
+    std::lock_guard lock(mutex_);
+    finished_[file] = true;
+    changed_.notify_one();
   }
+  // On the calling thread: passes on, in file order, what the files have reached; with
+  // `wait`, until every file is finished.
+  void Show(bool wait) {
+    std::unique_lock lock(mutex_);
+    while (next_ < 3) {
+      const auto [done, total] = pages_[next_];
+      if (done != shown_[next_]) {
+        shown_[next_] = done;
+        if (progress_ && total != 0) {
+          lock.unlock();
+          progress_(next_, done, total);
+          lock.lock();
+        }
+      } else if (finished_[next_]) {
+        ++next_;
+      } else if (wait) {
+        changed_.wait(lock);
+      } else {
+        return;
+      }
+    }
+  }
+
+ private:
+  const SaveProgress& progress_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::array<std::pair<int, int>, 3> pages_{};  // (done, total) per file
+  std::array<bool, 3> finished_{};
+  std::array<int, 3> shown_{-1, -1, -1};
+  int next_ = 0;  // the first file not yet finished and shown
 };
 
-// Runs `work` for the three files, on up to `threads` worker threads, and returns their
-// temporary files; the first file's error, if any, is thrown once all have stopped.
+// Runs `work` for the three files, on the calling thread and up to `threads` - 1 more, and
+// returns their temporary files; the first file's error, if any, is thrown once all stopped.
 std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
                                                             const SaveProgress& progress,
                                                             unsigned threads,
@@ -218,13 +247,14 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
   constexpr std::array<int, 3> kOrder = {0, 2, 1};
   std::atomic<size_t> next{0};
   std::array<std::exception_ptr, 3> errors;
-  Relay relay;
-  auto worker = [&] {
+  Relay relay(progress);
+  auto take_files = [&](bool calling_thread) {
     for (size_t k; (k = next.fetch_add(1)) < kOrder.size();) {
       const int i = kOrder[k];
       try {
-        const PageProgress pages = [&relay, i](int done, int total) {
+        const PageProgress pages = [&relay, i, calling_thread](int done, int total) {
           relay.Report(i, done, total);
+          if (calling_thread) relay.Show(false);
         };
         files[i] =
             i == 0 ? work(i, state, pages) : work(i, *std::make_unique<AppState>(state), pages);
@@ -235,26 +265,10 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
     }
   };
   {
-    std::vector<std::jthread> workers;
-    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(worker);
-    std::array<int, 3> shown{-1, -1, -1};
-    std::unique_lock lock(relay.mutex);
-    for (int i = 0; i < 3; ++i) {
-      for (;;) {
-        const auto [done, total] = relay.pages[i];
-        if (done != shown[i]) {
-          shown[i] = done;
-          if (progress && total != 0) {
-            lock.unlock();
-            progress(i, done, total);
-            lock.lock();
-          }
-          continue;
-        }
-        if (relay.finished[i]) break;
-        relay.changed.wait(lock);
-      }
-    }
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(take_files, false);
+    take_files(true);
+    relay.Show(true);
   }
   for (const auto& error : errors)
     if (error) std::rethrow_exception(error);

@@ -49,7 +49,8 @@ struct TempSlot {
   char path[PATH_MAX];
 };
 constexpr int kSlots = 256;
-TempSlot g_slots[kSlots];
+// Set up at compile time: a table filled at start-up would bring its megabyte into memory.
+constinit TempSlot g_slots[kSlots];
 std::atomic<int> g_commits{0};  // CommitAll calls under way
 std::atomic<int> g_signal{0};   // the interrupting signal, once one came
 
