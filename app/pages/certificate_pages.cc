@@ -51,10 +51,13 @@ void CrossOut(PageSurface& page, int left, int right, int top, int bottom, Room 
 // Measures as the page does and draws nothing: where a text would end before it is drawn.
 struct Measure {
   PageSurface& page;
-  void SetFont(const std::string& face, int points) { page.SetFont(face, points); }
-  int TextWidth(const std::string& text) { return page.TextWidth(text); }
-  int TextHeight(const std::string& text) { return page.TextHeight(text); }
-  void TextOut(int, int, const std::string&) {}
+  void SetFont(std::string_view face, int points) { page.SetFont(face, points); }
+  int TextWidth(std::string_view text) { return page.TextWidth(text); }
+  void CharWidths(const char32_t* chars, size_t count, int* widths) {
+    page.CharWidths(chars, count, widths);
+  }
+  int TextHeight(std::string_view text) { return page.TextHeight(text); }
+  void TextOut(int, int, std::string_view) {}
 };
 
 // The top of the last line `text` would take in `box`.
@@ -80,23 +83,22 @@ class ItemWriter {
   void CheckCharacters(Place p, int fs) {
     const std::string& text = tables_[p.sheet][p.row][p.column];
     if (text.empty()) return;
-    for (char32_t c : InvisibleCharacters(text)) {
+    invisible_.clear();
+    SplitPrintable(text, ' ', chars_, &invisible_);
+    for (char32_t c : invisible_) {
       report_.Warning(p.sheet, p.row, p.column,
                       "невидимый или управляющий символ " + CodePointName(c) +
                           " в тексте: на бланке его не будет (табуляция — пробел). Удалите его "
                           "из ячейки, чтобы напечаталось то, что видно в книге");
     }
     page_.SetFont("Times", fs);
-    const std::string printable = PrintableText(text, " ");
-    for (size_t i = 0; i < printable.size();) {
-      const std::string_view ch(printable.data() + i, Utf8CharLength(printable, i));
-      i += ch.size();
-      const char32_t c = CodePoint(ch);
+    for (size_t k = 0; k < chars_.size(); ++k) {
+      const char32_t c = chars_.codes[k];
       if (c == ' ' || page_.CanDraw(c)) continue;
-      report_.Error<EUnprintableCharacter>(p.sheet, p.row, p.column,
-                                           "символ «" + std::string(ch) + "» (" + CodePointName(c) +
-                                               ") нельзя напечатать: в шрифте бланка его нет. "
-                                               "Удалите или замените его");
+      report_.Error<EUnprintableCharacter>(
+          p.sheet, p.row, p.column,
+          "символ «" + std::string(chars_.Character(k)) + "» (" + CodePointName(c) +
+              ") нельзя напечатать: в шрифте бланка его нет. Удалите или замените его");
     }
   }
 
@@ -127,6 +129,8 @@ class ItemWriter {
   int& lposy_;
   const Tables& tables_;
   const Findings& report_;
+  PrintableChars chars_;  // of the cell being checked
+  std::vector<char32_t> invisible_;
 };
 
 void Overflow(const Findings& report, int page, int sheet, int row,
