@@ -207,12 +207,26 @@ TPdfWrite& TPdfWrite::AddPadded(int64_t value, int digitCount) {
   return *this;
 }
 
-TPdfWrite& TPdfWrite::AddReal(double value, int decimals, bool trim, bool withSpace) {
-  char buf[kMaxRealChars + 1];
+namespace {
+
+size_t FormatReal(double value, int decimals, bool trim, bool withSpace, char* buf) {
   size_t len = FormatFixed(value, decimals, buf);
   if (trim && buf[len - 1] == '0') len -= buf[len - 2] == '0' ? 3 : 1;  // "2.00" "1.50"
   if (withSpace) buf[len++] = ' ';
-  return Add(buf, len);
+  return len;
+}
+
+}  // namespace
+
+std::string FormatPdfRealWithSpace(double value) {
+  if (std::fabs(value) < 0.01) return "0 ";
+  char buf[kMaxRealChars + 1];
+  return std::string(buf, FormatReal(value, 2, true, true, buf));
+}
+
+TPdfWrite& TPdfWrite::AddReal(double value, int decimals, bool trim, bool withSpace) {
+  char buf[kMaxRealChars + 1];
+  return Add(buf, FormatReal(value, decimals, trim, withSpace, buf));
 }
 
 TPdfWrite& TPdfWrite::Add(double value) {

@@ -1,5 +1,8 @@
 #include "app/pages/certificate_pages.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
 #include "app/pages/page_items.h"
@@ -73,16 +76,32 @@ struct Place {
   int sheet, row, column;
 };
 
+// What the pages of one file share while they are drawn: the cells whose characters were found
+// all printable at a size, which the next pages need not look at again (every page of a file
+// prints in the same face).
+struct CheckedCells {
+  std::vector<std::tuple<int, int, int, int>> clean;  // sheet, row, column, size
+  bool Has(Place p, int fs) const {
+    return std::find(clean.begin(), clean.end(), std::make_tuple(p.sheet, p.row, p.column, fs)) !=
+           clean.end();
+  }
+};
+
 // Draws the text items of one page and says what is wrong with the cells they print.
 class ItemWriter {
  public:
-  ItemWriter(PageSurface& page, int& lposy, const Tables& tables, const Findings& report)
-      : page_(page), lposy_(lposy), tables_(tables), report_(report) {}
+  ItemWriter(PageSurface& page, int& lposy, const Tables& tables, const Findings& report,
+             CheckedCells& checked)
+      : page_(page), lposy_(lposy), tables_(tables), report_(report), checked_(checked) {}
 
   // A character the face cannot draw is an error; one the pages drop a warning.
   void CheckCharacters(Place p, int fs) {
     const std::string& text = tables_[p.sheet][p.row][p.column];
     if (text.empty()) return;
+    if (checked_.Has(p, fs)) {
+      page_.SetFont("Times", fs);
+      return;
+    }
     invisible_.clear();
     SplitPrintable(text, ' ', chars_, &invisible_);
     for (char32_t c : invisible_) {
@@ -92,14 +111,17 @@ class ItemWriter {
                           "из ячейки, чтобы напечаталось то, что видно в книге");
     }
     page_.SetFont("Times", fs);
+    bool clean = invisible_.empty();
     for (size_t k = 0; k < chars_.size(); ++k) {
       const char32_t c = chars_.codes[k];
       if (c == ' ' || page_.CanDraw(c)) continue;
+      clean = false;
       report_.Error<EUnprintableCharacter>(
           p.sheet, p.row, p.column,
           "символ «" + std::string(chars_.Character(k)) + "» (" + CodePointName(c) +
               ") нельзя напечатать: в шрифте бланка его нет. Удалите или замените его");
     }
+    if (clean) checked_.clean.emplace_back(p.sheet, p.row, p.column, fs);
   }
 
   // Draws `text` into its box and warns when it runs wider than the box or takes more than
@@ -129,6 +151,7 @@ class ItemWriter {
   int& lposy_;
   const Tables& tables_;
   const Findings& report_;
+  CheckedCells& checked_;
   PrintableChars chars_;  // of the cell being checked
   std::vector<char32_t> invisible_;
 };
@@ -183,11 +206,12 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kMarksSheet);
   qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
+  CheckedCells checked;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    ItemWriter items(page, state.lposy, t, report);
+    ItemWriter items(page, state.lposy, t, report, checked);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
     items.Item(TitulBox(l, 1), pupil[kSurname], {on_1(kSurname)}, 1);
     items.Item(TitulBox(l, 2), pupil[kName] + " " + pupil[kPatronymic],
@@ -248,12 +272,13 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
   const SheetTable& s3 = t[kSettingsSheet];
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kListSheet);
+  CheckedCells checked;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     const auto& subjects = t[kListSheet][y];
     PageSurface& page = doc.AddPage();
-    ItemWriter items(page, state.lposy, t, report);
+    ItemWriter items(page, state.lposy, t, report, checked);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
     // Name, date of birth and number come from sheet 1: without that row there is no pupil.
     const bool on_sheet1 = !pupil[kSurname].empty();
@@ -321,12 +346,13 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
   const Tables& t = state.tables;
   const bool short_words = l.pw2 < 360 || l.pw4 < 360;
   const std::vector<int> rows = PupilRows(state, kListSheet);
+  CheckedCells checked;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
     int& lposy = state.lposy;
-    ItemWriter items(page, lposy, t, report);
+    ItemWriter items(page, lposy, t, report, checked);
     // The column being filled: its subject and mark boxes (their tops move down the list) and
     // its bottom.
     struct Column {

@@ -148,10 +148,21 @@ void SplitPrintable(std::string_view source, char line_break, PrintableChars& ou
       if (b == '\t') put(' ');
       ++i;
     } else {
-      const size_t len = Utf8CharLength(source, i);
-      bool ok = true;
-      const char32_t c = Decode(source, i, len, ok);
-      if (IsInvisible(c)) {
+      size_t len;
+      char32_t c;
+      bool ok = true, dropped;
+      if (b >= 0xC2 && b < 0xE0 && i + 1 < source.size() &&
+          (static_cast<unsigned char>(source[i + 1]) & 0xC0) == 0x80) {
+        // Two bytes (Cyrillic): U+0080..U+07FF, of which only C1 and the soft hyphen drop.
+        len = 2;
+        c = (char32_t{b} & 0x1F) << 6 | (static_cast<unsigned char>(source[i + 1]) & 0x3F);
+        dropped = c < 0xA0 || c == 0xAD;
+      } else {
+        len = Utf8CharLength(source, i);
+        c = Decode(source, i, len, ok);
+        dropped = IsInvisible(c);
+      }
+      if (dropped) {
         if (invisible && c != '\n' && c != '\r') invisible->push_back(c);
         change(i);
       } else {

@@ -312,25 +312,27 @@ int ScaledFont::TextWidth(std::string_view utf8) const {
 
 int ScaledFont::Utf16WithAdvances(std::string_view utf8, std::u16string& text,
                                   std::vector<int32_t>& dx) const {
-  text.clear();
-  dx.clear();
-  text.reserve(utf8.size());
-  dx.reserve(utf8.size());
+  // Never more units than bytes: a pair comes from four bytes, U+FFFD from one at least.
+  text.resize(utf8.size());
+  dx.resize(utf8.size());
+  size_t n = 0;
   int width = 0;
   for (size_t pos = 0; pos < utf8.size();) {
     char32_t c = NextCodePointFast(utf8, pos);
     const int advance = CachedAdvance(c);
     width += advance;
-    dx.push_back(advance);
+    dx[n] = advance;
     if (c >= 0x10000) {
       c -= 0x10000;
-      text.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-      dx.push_back(0);
+      text[n++] = static_cast<char16_t>(0xD800 + (c >> 10));
+      dx[n] = 0;
+      text[n++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
-      text.push_back(static_cast<char16_t>(c));
+      text[n++] = static_cast<char16_t>(c);
     }
   }
+  text.resize(n);
+  dx.resize(n);
   return width;
 }
 
