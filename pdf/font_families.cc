@@ -114,7 +114,15 @@ std::vector<std::string> InstalledFontFamilies(FcConfig* config) {
   }
   for (const MetricAlias& alias : kMetricAliases) {
     bool installed = std::find(names.begin(), names.end(), alias.windows) != names.end();
-    if (!installed && ServedByCompatibleFace(config, alias)) names.emplace_back(alias.windows);
+    // The face fontconfig answers with is one of those listed: when none of the compatible
+    // faces is installed, the answer cannot be one of them, and asking costs a substitution
+    // through the whole configuration.
+    const bool compatible_installed =
+        std::any_of(alias.compatible.begin(), alias.compatible.end(), [&](const char* face) {
+          return face && std::find(names.begin(), names.end(), face) != names.end();
+        });
+    if (!installed && compatible_installed && ServedByCompatibleFace(config, alias))
+      names.emplace_back(alias.windows);
   }
   std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return FamilyNameLess(a, b); });

@@ -1,6 +1,7 @@
 #include "pdf/pdf_write.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,7 @@ constexpr int32_t Rgb(int r, int g, int b) {
 // Formats into out (at least kMaxRealChars bytes), returns the length. Works on the decimal
 // digits of the magnitude so that no locale and no binary artefact below the 18th significant
 // digit can change the result.
-size_t FormatFixed(double value, int decimals, char* out) {
+size_t FormatFixedFromDigits(double value, int decimals, char* out) {
   decimals = std::clamp(decimals, 0, 15);
   if (!std::isfinite(value)) value = 0;  // PDF has no NaN or infinity; 0 is the harmless choice
   char* p = out;
@@ -71,11 +72,57 @@ size_t FormatFixed(double value, int decimals, char* out) {
   return static_cast<size_t>(p - out);
 }
 
+// The same for the values a page's content is made of (magnitudes from 2^-11 up to 2^29, at
+// most two decimals), from the exact binary value in integers; false, with nothing written,
+// for any other value. The value times 10^(decimals + 1) is split into its whole part q and
+// its fraction. Rounding the value to 18 significant digits moves it by less than 10^-6 of a
+// unit of q (the value has at most 9 integer digits), and never past q itself, which has
+// fewer digits: so it keeps q unless the fraction lies within that distance of 1. Those rare
+// values go the long way.
+bool FormatFixedExact(double value, int decimals, char* out, size_t& length) {
+  if (decimals < 0 || decimals > 2) return false;
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 0x1p-11 && magnitude < 0x1p29)) return false;  // NaN too
+  const auto bits = std::bit_cast<uint64_t>(magnitude);
+  const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - static_cast<int>(bits >> 52);  // magnitude = mantissa / 2^shift
+  static constexpr uint64_t kScale[] = {10, 100, 1000};
+  const uint64_t scaled = mantissa * kScale[decimals];  // below 2^63
+  const uint64_t mask = (uint64_t{1} << shift) - 1;     // shift is 24..63
+  const uint64_t fraction = scaled & mask;
+  if (fraction >= mask - (mask >> 10)) return false;
+  const uint64_t q = scaled >> shift;
+  const uint64_t rounded = q / 10 + (q % 10 >= 5 ? 1 : 0);
+  char* p = out;
+  if (value < 0) *p++ = '-';
+  static constexpr uint64_t kUnit[] = {1, 10, 100};
+  p = std::to_chars(p, p + 24, rounded / kUnit[decimals]).ptr;
+  if (decimals > 0) {
+    *p++ = '.';
+    uint64_t rest = rounded % kUnit[decimals];
+    for (int k = decimals - 1; k >= 0; --k, rest /= 10) p[k] = static_cast<char>('0' + rest % 10);
+    p += decimals;
+  }
+  length = static_cast<size_t>(p - out);
+  return true;
+}
+
+size_t FormatFixed(double value, int decimals, char* out) {
+  size_t length = 0;
+  if (FormatFixedExact(value, decimals, out, length)) return length;
+  return FormatFixedFromDigits(value, decimals, out);
+}
+
 }  // namespace
 
 std::string FormatPdfFixed(double value, int decimals) {
   char buf[kMaxRealChars];
   return std::string(buf, FormatFixed(value, decimals, buf));
+}
+
+std::string FormatPdfFixedFromDigits(double value, int decimals) {
+  char buf[kMaxRealChars];
+  return std::string(buf, FormatFixedFromDigits(value, decimals, buf));
 }
 
 int32_t GetSysColor(int index) {
@@ -160,12 +207,26 @@ TPdfWrite& TPdfWrite::AddPadded(int64_t value, int digitCount) {
   return *this;
 }
 
-TPdfWrite& TPdfWrite::AddReal(double value, int decimals, bool trim, bool withSpace) {
-  char buf[kMaxRealChars + 1];
+namespace {
+
+size_t FormatReal(double value, int decimals, bool trim, bool withSpace, char* buf) {
   size_t len = FormatFixed(value, decimals, buf);
   if (trim && buf[len - 1] == '0') len -= buf[len - 2] == '0' ? 3 : 1;  // "2.00" "1.50"
   if (withSpace) buf[len++] = ' ';
-  return Add(buf, len);
+  return len;
+}
+
+}  // namespace
+
+std::string FormatPdfRealWithSpace(double value) {
+  if (std::fabs(value) < 0.01) return "0 ";
+  char buf[kMaxRealChars + 1];
+  return std::string(buf, FormatReal(value, 2, true, true, buf));
+}
+
+TPdfWrite& TPdfWrite::AddReal(double value, int decimals, bool trim, bool withSpace) {
+  char buf[kMaxRealChars + 1];
+  return Add(buf, FormatReal(value, decimals, trim, withSpace, buf));
 }
 
 TPdfWrite& TPdfWrite::Add(double value) {

@@ -129,6 +129,11 @@ class TPdfWrite {
 // A negative value keeps its "-" even when it rounds to zero; negative zero has none. Exposed
 // for the writer's tests.
 std::string FormatPdfFixed(double value, int decimals);
+// The same, always the long way from the 18 significant digits (the common values take a short
+// way in integers that must give the same bytes). For the writer's tests.
+std::string FormatPdfFixedFromDigits(double value, int decimals);
+// What TPdfWrite::AddWithSpace(value) writes: "11.06 ", "0 ".
+std::string FormatPdfRealWithSpace(double value);
 
 // The platform's system colour of an index (COLOR_WINDOW = 5, ...), red in the low byte: the
 // default colours of a current Windows desktop; 0 for an unknown index.

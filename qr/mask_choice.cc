@@ -1,8 +1,11 @@
 #include "qr/mask_choice.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #include "qr/matrix_util.h"
@@ -157,6 +160,82 @@ inline void Transpose64(std::uint64_t a[64]) {
   }
 }
 
+// cols[x] gets bit y of rows[y] at x, for a side of n, by 64 x 64 blocks.
+template <int W>
+void Transpose(int n, const Line<W>* rows, Line<W>* cols) {
+  for (int bi = 0; bi < W; ++bi) {
+    for (int bj = 0; bj < W; ++bj) {
+      std::uint64_t block[64];
+      for (int k = 0; k < 64; ++k) {
+        const int y = 64 * bi + k;
+        block[k] = y < n ? rows[y].w[bj] : 0;
+      }
+      Transpose64(block);
+      for (int k = 0; k < 64; ++k) {
+        const int x = 64 * bj + k;
+        if (x < n) cols[x].w[bi] = block[k];
+      }
+    }
+  }
+}
+
+// What a version's symbol holds whatever the data and level: the data modules by rows and by
+// columns, and the dark modules of the function patterns, the format cells left clear (they
+// get the bits of each trial).
+template <int W>
+struct FunctionPatterns {
+  explicit FunctionPatterns(int version) {
+    const int n = 17 + 4 * version;
+    TByteMatrix m(n, n);
+    TMatrixUtil::ClearMatrix(m);
+    TMatrixUtil::EmbedBasicPatterns(version, m);
+    TMatrixUtil::EmbedTypeInfo(TErrorCorrectionLevel(), 0, m);
+    TMatrixUtil::MaybeEmbedVersionInfo(version, m);
+    for (int y = 0; y < n; ++y) {
+      const std::uint8_t* row = m.Row(y);
+      Line<W> data{};  // still empty: the data modules
+      Line<W> dark{};
+      int x = 0;
+      for (; x + 8 <= n; x += 8) {  // never across a word: x is a multiple of 8
+        const EightCells cells = Gather8(row + x);
+        data.w[x >> 6] |= std::uint64_t{cells.empty} << (x & 63);
+        dark.w[x >> 6] |= std::uint64_t{cells.dark} << (x & 63);
+      }
+      for (; x < n; ++x) {
+        data.w[x >> 6] |= std::uint64_t{row[x] == 255} << (x & 63);
+        dark.w[x >> 6] |= std::uint64_t{row[x] == 1} << (x & 63);
+      }
+      data_rows[y] = data;
+      dark_rows[y] = dark;
+    }
+    for (int i = 0; i < 15; ++i) {
+      ClearBit(dark_rows[TYPE_INFO_COORDINATES[i][1]], TYPE_INFO_COORDINATES[i][0]);
+      if (i < 8) {
+        ClearBit(dark_rows[8], n - 1 - i);
+      } else {
+        ClearBit(dark_rows[n - 7 + (i - 8)], 8);
+      }
+    }
+    Transpose(n, data_rows, data_cols);
+  }
+
+  Line<W> data_rows[MAX_MATRIX_SIZE];
+  Line<W> data_cols[MAX_MATRIX_SIZE];
+  Line<W> dark_rows[MAX_MATRIX_SIZE];
+};
+
+// The patterns of a version, made at its first use in the process and then shared read-only
+// by every thread.
+template <int W>
+const FunctionPatterns<W>& PatternsOf(int version) {
+  static std::array<std::once_flag, 40> once;
+  static std::array<std::unique_ptr<const FunctionPatterns<W>>, 40> made;
+  std::call_once(once[version - 1], [version] {
+    made[version - 1] = std::make_unique<const FunctionPatterns<W>>(version);
+  });
+  return *made[version - 1];
+}
+
 template <int W>
 class MaskTrials {
  public:
@@ -168,39 +247,17 @@ class MaskTrials {
     Line<W> all = LowBits<W>(n_);
     for (int i = 0; i < W; ++i) before_mask_.w[i] = all.w[i] & ~below4.w[i];
 
-    // The function patterns, laid cell by cell as BuildMatrix lays them; the format cells get
-    // the bits of each trial later.
-    TByteMatrix m(n_, n_);
-    TMatrixUtil::ClearMatrix(m);
-    TMatrixUtil::EmbedBasicPatterns(version, m);
-    TMatrixUtil::EmbedTypeInfo(level, 0, m);
-    TMatrixUtil::MaybeEmbedVersionInfo(version, m);
-    for (int y = 0; y < n_; ++y) {
-      const std::uint8_t* row = m.Row(y);
-      Line<W> data{};  // still empty: the data modules
-      Line<W> dark{};
-      int x = 0;
-      for (; x + 8 <= n_; x += 8) {  // never across a word: x is a multiple of 8
-        const EightCells cells = Gather8(row + x);
-        data.w[x >> 6] |= std::uint64_t{cells.empty} << (x & 63);
-        dark.w[x >> 6] |= std::uint64_t{cells.dark} << (x & 63);
-      }
-      for (; x < n_; ++x) {
-        data.w[x >> 6] |= std::uint64_t{row[x] == 255} << (x & 63);
-        dark.w[x >> 6] |= std::uint64_t{row[x] == 1} << (x & 63);
-      }
-      data_rows_[y] = data;
-      base_rows_[y] = dark;
-    }
+    const FunctionPatterns<W>& patterns = PatternsOf<W>(version);
+    data_rows_ = patterns.data_rows;
+    data_cols_ = patterns.data_cols;
+    std::copy_n(patterns.dark_rows, n_, base_rows_);
     PlaceDataBits(bits);
+    Transpose(n_, base_rows_, base_cols_);
     for (int i = 0; i < 15; ++i) {
       format_cells_[i][0] = {TYPE_INFO_COORDINATES[i][0], TYPE_INFO_COORDINATES[i][1]};
       format_cells_[i][1] =
           i < 8 ? std::array<int, 2>{n_ - 1 - i, 8} : std::array<int, 2>{8, n_ - 7 + (i - 8)};
-      for (const auto& [x, y] : format_cells_[i]) ClearBit(base_rows_[y], x);
     }
-    Transpose(data_rows_, data_cols_);
-    Transpose(base_rows_, base_cols_);
   }
 
   // The symbol with that mask into rows_ and cols_.
@@ -287,24 +344,6 @@ class MaskTrials {
     }
   }
 
-  // cols[x] gets bit y of rows[y] at x, by 64 x 64 blocks.
-  void Transpose(const Line<W>* rows, Line<W>* cols) const {
-    for (int bi = 0; bi < W; ++bi) {
-      for (int bj = 0; bj < W; ++bj) {
-        std::uint64_t block[64];
-        for (int k = 0; k < 64; ++k) {
-          const int y = 64 * bi + k;
-          block[k] = y < n_ ? rows[y].w[bj] : 0;
-        }
-        Transpose64(block);
-        for (int k = 0; k < 64; ++k) {
-          const int x = 64 * bj + k;
-          if (x < n_) cols[x].w[bi] = block[k];
-        }
-      }
-    }
-  }
-
   int TypeInfo(int mask) const {
     const int value = (level_.GetBits() << 3) | mask;
     return ((value << 10) | TMatrixUtil::CalculateBCHCode(value, TYPE_INFO_POLY)) ^
@@ -361,8 +400,8 @@ class MaskTrials {
   std::array<std::array<std::array<int, 2>, 2>, 15> format_cells_;
   Line<W> base_rows_[MAX_MATRIX_SIZE];
   Line<W> base_cols_[MAX_MATRIX_SIZE];
-  Line<W> data_rows_[MAX_MATRIX_SIZE];
-  Line<W> data_cols_[MAX_MATRIX_SIZE];
+  const Line<W>* data_rows_;  // the version's, shared
+  const Line<W>* data_cols_;
   Line<W> rows_[MAX_MATRIX_SIZE];
   Line<W> cols_[MAX_MATRIX_SIZE];
 };

@@ -1,5 +1,7 @@
 #include "qr/qr_drawing.h"
 
+#include <bit>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -61,6 +63,22 @@ class TRunRegion {
   std::vector<TRect> fRects;
 };
 
+// Eight modules (1 dark, 0 light) as a monochrome bitmap byte: the first module in the high
+// bit, set for a light one.
+uint8_t LightBits(const uint8_t* modules) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t v;
+    std::memcpy(&v, modules, 8);
+    // Bit 0 of byte k, flipped, lands in bit 63 - k; every other product falls outside the
+    // top byte.
+    return static_cast<uint8_t>(((v ^ 0x0101010101010101ULL) * 0x8040201008040201ULL) >> 56);
+  } else {
+    unsigned byte = 0;
+    for (int k = 0; k < 8; ++k) byte = byte << 1 | (modules[k] ^ 1u);
+    return static_cast<uint8_t>(byte);
+  }
+}
+
 void DrawBitmapMode(pdf::TRecordingCanvas& c, const TRect& r, const qr::TQRCodeSymbol& symbol) {
   pdf::Bitmap bmp;
   const bool mono = c.Brush().Color() == 0xFFFFFF && c.Brush().Style() == pdf::bsSolid &&
@@ -79,11 +97,7 @@ void DrawBitmapMode(pdf::TRecordingCanvas& c, const TRect& r, const qr::TQRCodeS
     symbol.GetRow(row, std::span(modules).first(static_cast<size_t>(width)));
     uint8_t* line = bmp.ScanLine(row);
     if (mono) {
-      for (int x = 0; x < width; x += 8) {
-        unsigned byte = 0;
-        for (int k = 0; k < 8; ++k) byte = byte << 1 | (modules[x + k] ^ 1u);
-        line[x / 8] = static_cast<uint8_t>(byte);
-      }
+      for (int x = 0; x < width; x += 8) line[x / 8] = LightBits(&modules[x]);
     } else {
       for (int x = 0; x < width; ++x, line += 3) {
         const uint32_t color = modules[x] ? dark : light;

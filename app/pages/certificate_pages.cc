@@ -1,5 +1,8 @@
 #include "app/pages/certificate_pages.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
 #include "app/pages/page_items.h"
@@ -51,10 +54,13 @@ void CrossOut(PageSurface& page, int left, int right, int top, int bottom, Room 
 // Measures as the page does and draws nothing: where a text would end before it is drawn.
 struct Measure {
   PageSurface& page;
-  void SetFont(const std::string& face, int points) { page.SetFont(face, points); }
-  int TextWidth(const std::string& text) { return page.TextWidth(text); }
-  int TextHeight(const std::string& text) { return page.TextHeight(text); }
-  void TextOut(int, int, const std::string&) {}
+  void SetFont(std::string_view face, int points) { page.SetFont(face, points); }
+  int TextWidth(std::string_view text) { return page.TextWidth(text); }
+  void CharWidths(const char32_t* chars, size_t count, int* widths) {
+    page.CharWidths(chars, count, widths);
+  }
+  int TextHeight(std::string_view text) { return page.TextHeight(text); }
+  void TextOut(int, int, std::string_view) {}
 };
 
 // The top of the last line `text` would take in `box`.
@@ -70,34 +76,52 @@ struct Place {
   int sheet, row, column;
 };
 
+// What the pages of one file share while they are drawn: the cells whose characters were found
+// all printable at a size, which the next pages need not look at again (every page of a file
+// prints in the same face).
+struct CheckedCells {
+  std::vector<std::tuple<int, int, int, int>> clean;  // sheet, row, column, size
+  bool Has(Place p, int fs) const {
+    return std::find(clean.begin(), clean.end(), std::make_tuple(p.sheet, p.row, p.column, fs)) !=
+           clean.end();
+  }
+};
+
 // Draws the text items of one page and says what is wrong with the cells they print.
 class ItemWriter {
  public:
-  ItemWriter(PageSurface& page, int& lposy, const Tables& tables, const Findings& report)
-      : page_(page), lposy_(lposy), tables_(tables), report_(report) {}
+  ItemWriter(PageSurface& page, int& lposy, const Tables& tables, const Findings& report,
+             CheckedCells& checked)
+      : page_(page), lposy_(lposy), tables_(tables), report_(report), checked_(checked) {}
 
   // A character the face cannot draw is an error; one the pages drop a warning.
   void CheckCharacters(Place p, int fs) {
     const std::string& text = tables_[p.sheet][p.row][p.column];
     if (text.empty()) return;
-    for (char32_t c : InvisibleCharacters(text)) {
+    if (checked_.Has(p, fs)) {
+      page_.SetFont("Times", fs);
+      return;
+    }
+    invisible_.clear();
+    SplitPrintable(text, ' ', chars_, &invisible_);
+    for (char32_t c : invisible_) {
       report_.Warning(p.sheet, p.row, p.column,
                       "невидимый или управляющий символ " + CodePointName(c) +
                           " в тексте: на бланке его не будет (табуляция — пробел). Удалите его "
                           "из ячейки, чтобы напечаталось то, что видно в книге");
     }
     page_.SetFont("Times", fs);
-    const std::string printable = PrintableText(text, " ");
-    for (size_t i = 0; i < printable.size();) {
-      const std::string_view ch(printable.data() + i, Utf8CharLength(printable, i));
-      i += ch.size();
-      const char32_t c = CodePoint(ch);
+    bool clean = invisible_.empty();
+    for (size_t k = 0; k < chars_.size(); ++k) {
+      const char32_t c = chars_.codes[k];
       if (c == ' ' || page_.CanDraw(c)) continue;
-      report_.Error<EUnprintableCharacter>(p.sheet, p.row, p.column,
-                                           "символ «" + std::string(ch) + "» (" + CodePointName(c) +
-                                               ") нельзя напечатать: в шрифте бланка его нет. "
-                                               "Удалите или замените его");
+      clean = false;
+      report_.Error<EUnprintableCharacter>(
+          p.sheet, p.row, p.column,
+          "символ «" + std::string(chars_.Character(k)) + "» (" + CodePointName(c) +
+              ") нельзя напечатать: в шрифте бланка его нет. Удалите или замените его");
     }
+    if (clean) checked_.clean.emplace_back(p.sheet, p.row, p.column, fs);
   }
 
   // Draws `text` into its box and warns when it runs wider than the box or takes more than
@@ -127,6 +151,9 @@ class ItemWriter {
   int& lposy_;
   const Tables& tables_;
   const Findings& report_;
+  CheckedCells& checked_;
+  PrintableChars chars_;  // of the cell being checked
+  std::vector<char32_t> invisible_;
 };
 
 void Overflow(const Findings& report, int page, int sheet, int row,
@@ -179,11 +206,12 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kMarksSheet);
   qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
+  CheckedCells checked;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    ItemWriter items(page, state.lposy, t, report);
+    ItemWriter items(page, state.lposy, t, report, checked);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
     items.Item(TitulBox(l, 1), pupil[kSurname], {on_1(kSurname)}, 1);
     items.Item(TitulBox(l, 2), pupil[kName] + " " + pupil[kPatronymic],
@@ -244,12 +272,13 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
   const SheetTable& s3 = t[kSettingsSheet];
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kListSheet);
+  CheckedCells checked;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     const auto& subjects = t[kListSheet][y];
     PageSurface& page = doc.AddPage();
-    ItemWriter items(page, state.lposy, t, report);
+    ItemWriter items(page, state.lposy, t, report, checked);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
     // Name, date of birth and number come from sheet 1: without that row there is no pupil.
     const bool on_sheet1 = !pupil[kSurname].empty();
@@ -317,12 +346,13 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
   const Tables& t = state.tables;
   const bool short_words = l.pw2 < 360 || l.pw4 < 360;
   const std::vector<int> rows = PupilRows(state, kListSheet);
+  CheckedCells checked;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
     int& lposy = state.lposy;
-    ItemWriter items(page, lposy, t, report);
+    ItemWriter items(page, lposy, t, report, checked);
     // The column being filled: its subject and mark boxes (their tops move down the list) and
     // its bottom.
     struct Column {

@@ -6,11 +6,13 @@
 // A line break inside the text breaks the line as "&" does; characters that print as nothing
 // (printable.h) are dropped, a tab is a space.
 //
-// Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8)
-// (the page drawing surface, or a measuring stand-in in tests). Widths and positions are in
-// drawing units; text is UTF-8 and is handled character by character. A text's width is the sum
-// of its characters' widths (the pages' fonts round each advance on its own, without kerning),
-// so each character is measured once and the growing parts of a line are summed.
+// Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8),
+// texts as std::string_view (the page drawing surface, or a measuring stand-in in tests), and
+// may have CharWidths (page_surface.h) to measure many characters in one call. Widths and
+// positions are in drawing units; text is UTF-8 and is handled character by character. A text's
+// width is the sum of its characters' widths (the pages' fonts round each advance on its own,
+// without kerning), so each character is measured once and the growing parts of a line are
+// summed.
 #pragma once
 
 #include <string>
@@ -26,7 +28,19 @@ enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
 // The UTF-8 text split into its characters (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(std::string_view text);
 // The length in bytes of the character that starts at text[i] (i < text.size()), as above.
-size_t Utf8CharLength(std::string_view text, size_t i);
+inline size_t Utf8CharLength(std::string_view text, size_t i) {
+  const unsigned char lead = text[i];
+  const size_t len = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 1;
+  if (i + len > text.size()) return 1;
+  for (size_t k = 1; k < len; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+  }
+  return len;
+}
 
 // What a text took of its cell: the lines drawn, the widest of them, the top of the last one
 // (the cell's top when nothing was drawn).
@@ -36,80 +50,92 @@ struct CellExtent {
   int last_top = 0;
 };
 
+// The width of each character of `chars` and, last, of a space, into `widths`: through the
+// canvas's CharWidths(code points, count, widths) when it has one, else TextWidth of each.
+template <class Canvas>
+void MeasureCharacters(Canvas& canvas, const PrintableChars& chars, std::vector<char32_t>& codes,
+                       std::vector<int>& widths) {
+  const size_t n = chars.size();
+  widths.resize(n + 1);
+  if constexpr (requires(const char32_t* c, int* w) { canvas.CharWidths(c, n, w); }) {
+    codes.assign(chars.codes.begin(), chars.codes.end());
+    if (!chars.well_formed)
+      for (size_t k = 0; k < n; ++k) codes[k] = MeasuredCodePoint(chars.Character(k));
+    codes.push_back(' ');
+    canvas.CharWidths(codes.data(), n + 1, widths.data());
+  } else {
+    for (size_t k = 0; k < n; ++k) widths[k] = canvas.TextWidth(chars.Character(k));
+    widths[n] = canvas.TextWidth(" ");
+  }
+}
+
 template <class Canvas>
 void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std::string_view t,
                int alg, CellExtent* extent = nullptr) {
   canvas.SetFont("Times", fs);
   if (extent) *extent = {0, 0, y};
-  std::vector<std::string> text = Utf8Characters(PrintableText(t, "&"));
-  text.push_back(" ");
+  // The text's characters and a closing space after them. Kept from call to call: the pages
+  // wrap thousands of texts.
+  thread_local PrintableChars chars;
+  thread_local std::vector<char32_t> codes;
+  thread_local std::vector<int> widths;
+  SplitPrintable(t, '&', chars);
+  MeasureCharacters(canvas, chars, codes, widths);
+  const std::string_view text = chars.text;
+  const size_t n = chars.size(), count = n + 1;
+  const auto is = [&](size_t k, char c) { return k < n ? text[chars.starts[k]] == c : c == ' '; };
   const int tposx = x;
   int tposy = y;
-  std::string txto, ts;
 
-  // The width of every character once; txto_w and ts_w follow txto and ts.
-  std::vector<int> widths(text.size());
-  for (size_t i = 0; i < text.size(); ++i) widths[i] = canvas.TextWidth(text[i]);
-  const int space_w = canvas.TextWidth(" "), amp_w = canvas.TextWidth("&");
+  // The line so far is the characters [line, word), the word being read [word, i]; their
+  // widths are txto_w and ts_w.
+  size_t line = 0, word = 0;
   int txto_w = 0, ts_w = 0;
 
-  auto trim_trailing = [&](std::string& s, int& w, bool amp_too) {
-    while (!s.empty() && (s.back() == ' ' || (amp_too && s.back() == '&'))) {
-      w -= s.back() == ' ' ? space_w : amp_w;
-      s.pop_back();
-    }
-  };
-  auto emit = [&](const std::string& line) {
-    const int line_width = canvas.TextWidth(line);
+  // Draws the characters [from, to) without their trailing spaces (and forced breaks).
+  auto emit = [&](size_t from, size_t to, bool amp_too) {
+    while (to > from && (is(to - 1, ' ') || (amp_too && is(to - 1, '&')))) --to;
+    const std::string_view shown =
+        text.substr(chars.starts[from], chars.starts[to] - chars.starts[from]);
+    const int line_width = canvas.TextWidth(shown);
     int px = tposx;
     if (alg == alCenter) px = tposx + (width - line_width) / 2;
     if (alg == alRight) px = tposx + width - line_width;
-    canvas.TextOut(px, tposy, line);
+    canvas.TextOut(px, tposy, shown);
     if (extent) {
       ++extent->lines;
       if (line_width > extent->widest) extent->widest = line_width;
       extent->last_top = tposy;
     }
-    tposy += canvas.TextHeight(line) + 4;
+    tposy += canvas.TextHeight(shown) + 4;
     lposy = tposy;
-    txto.clear();
     txto_w = 0;
   };
 
-  for (size_t i = 0; i < text.size(); ++i) {
-    ts += text[i];
+  for (size_t i = 0; i < count; ++i) {
     ts_w += widths[i];
-    // A word that cannot grow by its next character without overflowing ends here. A forced
-    // break "&" stays what it is: turned into a space it would be printed and its break lost.
-    if (i + 1 < text.size() && text[i] != "&" && text[i + 1] != " " &&
-        ts_w + widths[i + 1] > width) {
-      // The space replaces the character in the text only; ts keeps what was read.
-      text[i] = " ";
-    }
-    if (text[i] == " " && txto_w + ts_w <= width) {
-      txto += ts;
+    const bool amp = is(i, '&');
+    // A word that cannot grow by its next character without overflowing ends here, as if the
+    // character were a space. A forced break "&" stays what it is: turned into a space it
+    // would be printed and its break lost.
+    const bool space =
+        is(i, ' ') || (i + 1 < count && !amp && !is(i + 1, ' ') && ts_w + widths[i + 1] > width);
+    if (space && txto_w + ts_w <= width) {
+      word = i + 1;
       txto_w += ts_w;
-      ts.clear();
       ts_w = 0;
     }
-    if (txto_w + ts_w > width && !txto.empty()) {
-      trim_trailing(txto, txto_w, false);
-      emit(txto);
+    if (txto_w + ts_w > width && word > line) {
+      emit(line, word, false);
+      line = word;
     }
-    if (text[i] == "&") {
-      txto += ts;
-      txto_w += ts_w;
-      trim_trailing(txto, txto_w, true);
-      emit(txto);
-      ts.clear();
+    if (amp) {
+      emit(line, i + 1, true);
+      line = word = i + 1;
       ts_w = 0;
     }
   }
-  txto += ts;
-  if (!txto.empty()) {
-    trim_trailing(txto, txto_w, false);
-    emit(txto);
-  }
+  if (count > line) emit(line, count, false);
 }
 
 }  // namespace certfill

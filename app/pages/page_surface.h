@@ -6,9 +6,12 @@
 // tests record the calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "pdf/code_page.h"
 #include "pdf/draw/geometry.h"
 
 namespace certfill {
@@ -22,13 +25,22 @@ class PageSurface {
   virtual ~PageSurface() = default;
   // The font of the texts and measurements that follow: a family name ("Times") and a size in
   // points (> 0). The PDF document checks at its start that the pages' family has a face.
-  virtual void SetFont(const std::string& face, int points) = 0;
+  virtual void SetFont(std::string_view face, int points) = 0;
   // The width of `text` in the current font (sum of the advances, >= 0; 0 for "").
-  virtual int TextWidth(const std::string& text) = 0;
+  virtual int TextWidth(std::string_view text) = 0;
+  // The width of each of `count` characters (code points) in the current font, into `widths`:
+  // what TextWidth gives for each alone. By default through TextWidth.
+  virtual void CharWidths(const char32_t* chars, size_t count, int* widths) {
+    for (size_t i = 0; i < count; ++i) {
+      std::string one;
+      pdf::AppendUtf8(one, chars[i]);
+      widths[i] = TextWidth(one);
+    }
+  }
   // Ascent plus descent of the current font, whatever the text (> 0).
-  virtual int TextHeight(const std::string& text) = 0;
+  virtual int TextHeight(std::string_view text) = 0;
   // `text` on one line with the top-left corner of its first character cell at (x, y).
-  virtual void TextOut(int x, int y, const std::string& text) = 0;
+  virtual void TextOut(int x, int y, std::string_view text) = 0;
   // Whether the face of the current font has a glyph for `c` (else it prints as an empty box).
   virtual bool CanDraw(char32_t c) {
     (void)c;

@@ -19,14 +19,17 @@ uint32_t ColorRef(uint32_t rgb) {
 class PdfCertificateDocument::Page : public PageSurface {
  public:
   explicit Page(pdf::TPdfDocumentGDI& doc) : doc_(doc) {}
-  void SetFont(const std::string& face, int points) override {
+  void SetFont(std::string_view face, int points) override {
     auto& font = doc_.PageCanvas().Font();
     font.SetName(face);
     font.SetSize(points);
   }
-  int TextWidth(const std::string& text) override { return doc_.PageCanvas().TextWidth(text); }
-  int TextHeight(const std::string& text) override { return doc_.PageCanvas().TextHeight(text); }
-  void TextOut(int x, int y, const std::string& text) override {
+  int TextWidth(std::string_view text) override { return doc_.PageCanvas().TextWidth(text); }
+  void CharWidths(const char32_t* chars, size_t count, int* widths) override {
+    doc_.PageCanvas().CharWidths(chars, count, widths);
+  }
+  int TextHeight(std::string_view text) override { return doc_.PageCanvas().TextHeight(text); }
+  void TextOut(int x, int y, std::string_view text) override {
     doc_.PageCanvas().TextOut(x, y, text);
   }
   bool CanDraw(char32_t c) override { return doc_.PageCanvas().CanDraw(c); }

@@ -69,6 +69,122 @@ std::vector<char32_t> InvisibleCharacters(std::string_view text) {
   return found;
 }
 
+namespace {
+
+// The code point of the character text[i, i + len) as CodePoint decodes it; `ok` tells whether
+// it is well-formed UTF-8 (not a stray byte, not overlong, no surrogate, at most U+10FFFF).
+char32_t Decode(std::string_view text, size_t i, size_t len, bool& ok) {
+  const auto byte = [&](size_t k) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
+  };
+  const char32_t lead = byte(0);
+  if (len == 1) {
+    ok = lead < 0x80;
+    return ok ? lead : 0xFFFD;
+  }
+  char32_t c = len == 2 ? lead & 0x1F : len == 3 ? lead & 0x0F : lead & 0x07;
+  for (size_t k = 1; k < len; ++k) c = (c << 6) | (byte(k) & 0x3F);
+  ok = len == 2   ? c >= 0x80
+       : len == 3 ? c >= 0x800 && (c < 0xD800 || c > 0xDFFF)
+                  : c >= 0x10000 && c <= 0x10FFFF;
+  return c;
+}
+
+// Splits out.text again from scratch: a stray byte kept next to another one may have become
+// part of a character once what stood between them was dropped.
+void Resplit(PrintableChars& out) {
+  out.starts.clear();
+  out.codes.clear();
+  out.well_formed = true;
+  for (size_t i = 0; i < out.text.size();) {
+    const size_t len = Utf8CharLength(out.text, i);
+    bool ok = true;
+    out.starts.push_back(static_cast<uint32_t>(i));
+    out.codes.push_back(Decode(out.text, i, len, ok));
+    if (!ok) out.well_formed = false;
+    i += len;
+  }
+}
+
+}  // namespace
+
+void SplitPrintable(std::string_view source, char line_break, PrintableChars& out,
+                    std::vector<char32_t>* invisible) {
+  out.own.clear();
+  out.starts.clear();
+  out.codes.clear();
+  out.starts.reserve(source.size() + 1);
+  out.codes.reserve(source.size());
+  out.well_formed = true;
+  bool copied = false;      // `own` holds the text: something was dropped or replaced
+  bool stray_byte = false;  // a malformed byte was kept
+  // The text differs from the source from source[at] on.
+  const auto change = [&](size_t at) {
+    if (!copied) out.own.assign(source.substr(0, at));
+    copied = true;
+  };
+  const auto keep = [&](size_t from, size_t len, char32_t code) {
+    out.starts.push_back(static_cast<uint32_t>(copied ? out.own.size() : from));
+    out.codes.push_back(code);
+    if (copied) out.own.append(source.substr(from, len));
+  };
+  const auto put = [&](char c) {
+    out.starts.push_back(static_cast<uint32_t>(out.own.size()));
+    out.codes.push_back(static_cast<unsigned char>(c));
+    out.own.push_back(c);
+  };
+  for (size_t i = 0; i < source.size();) {
+    const auto b = static_cast<unsigned char>(source[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      keep(i, 1, b);
+      ++i;
+    } else if (b == '\r' || b == '\n') {
+      change(i);
+      put(line_break);
+      i += b == '\r' && i + 1 < source.size() && source[i + 1] == '\n' ? 2 : 1;
+    } else if (b < 0x80) {  // tab, the other controls, DEL
+      if (invisible) invisible->push_back(b);
+      change(i);
+      if (b == '\t') put(' ');
+      ++i;
+    } else {
+      size_t len;
+      char32_t c;
+      bool ok = true, dropped;
+      if (b >= 0xC2 && b < 0xE0 && i + 1 < source.size() &&
+          (static_cast<unsigned char>(source[i + 1]) & 0xC0) == 0x80) {
+        // Two bytes (Cyrillic): U+0080..U+07FF, of which only C1 and the soft hyphen drop.
+        len = 2;
+        c = (char32_t{b} & 0x1F) << 6 | (static_cast<unsigned char>(source[i + 1]) & 0x3F);
+        dropped = c < 0xA0 || c == 0xAD;
+      } else {
+        len = Utf8CharLength(source, i);
+        c = Decode(source, i, len, ok);
+        dropped = IsInvisible(c);
+      }
+      if (dropped) {
+        if (invisible && c != '\n' && c != '\r') invisible->push_back(c);
+        change(i);
+      } else {
+        keep(i, len, c);
+        if (!ok) out.well_formed = false;
+        if (len == 1) stray_byte = true;
+      }
+      i += len;
+    }
+  }
+  out.text = copied ? std::string_view(out.own) : source;
+  if (copied && stray_byte) Resplit(out);
+  out.starts.push_back(static_cast<uint32_t>(out.text.size()));
+}
+
+char32_t MeasuredCodePoint(std::string_view character) {
+  if (character.empty()) return 0xFFFD;
+  bool ok = true;
+  const char32_t c = Decode(character, 0, character.size(), ok);
+  return ok ? c : 0xFFFD;
+}
+
 std::string CodePointName(char32_t c) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));

@@ -5,6 +5,7 @@
 // wrapped, a space where it stands on one line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,35 @@ std::vector<char32_t> InvisibleCharacters(std::string_view text);
 
 // "U+1F600".
 std::string CodePointName(char32_t c);
+
+// A text as the pages print it, PrintableText(source, line_break), split into its characters
+// as Utf8Characters splits it, made in one pass over the source.
+struct PrintableChars {
+  std::string_view text;  // the printable text: the source itself when nothing was dropped or
+                          // replaced in it, else `own`
+  std::string own;
+  // Where each character starts in `text`, and text.size() after the last one.
+  std::vector<uint32_t> starts;
+  // The code point of each character as CodePoint decodes it.
+  std::vector<char32_t> codes;
+  // Every character is well-formed UTF-8: its code point is what a face measures it as (a
+  // malformed one measures as U+FFFD).
+  bool well_formed = true;
+
+  size_t size() const { return codes.size(); }
+  std::string_view Character(size_t k) const {
+    return text.substr(starts[k], starts[k + 1] - starts[k]);
+  }
+};
+
+// Fills `out` from `source`, the line breaks becoming `line_break`; appends to `invisible`, when
+// given, what InvisibleCharacters(source) gives. `out` may be reused: its buffers are kept.
+// `out.text` points into `source` and stays valid as long as it does.
+void SplitPrintable(std::string_view source, char line_break, PrintableChars& out,
+                    std::vector<char32_t>* invisible = nullptr);
+
+// The code point of a character of PrintableChars as a face measures it: its code point when
+// it is well-formed UTF-8, else U+FFFD.
+char32_t MeasuredCodePoint(std::string_view character);
 
 }  // namespace certfill

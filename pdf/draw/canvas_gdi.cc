@@ -6,8 +6,8 @@
 
 #include "pdf/document.h"
 #include "pdf/draw/document_gdi.h"
-#include "pdf/font/font_registry.h"
 #include "pdf/draw/replay_engine.h"
+#include "pdf/font/font_registry.h"
 #include "pdf/font/ttf_font.h"
 #include "pdf/page.h"
 
@@ -210,8 +210,13 @@ void TPdfCanvasGDI::SetPDFFont(TPdfFontTrueType* AFont, float ASize) {
 }
 
 void TPdfCanvasGDI::SetFontAndSize(std::string_view fontshortcut, float Value) {
-  if (FContents)
-    FContents->Writer().Add('/').Add(fontshortcut).Add(' ').AddWithSpace(double{Value}).Add("Tf\n");
+  if (!FContents) return;
+  // A text of Russian words switches fonts at every space, always at the same size.
+  if (fTfSizeText.empty() || Value != fTfSize) {
+    fTfSize = Value;
+    fTfSizeText = FormatPdfRealWithSpace(double{Value});
+  }
+  FContents->Writer().Add('/').Add(fontshortcut).Add(' ').Add(fTfSizeText).Add("Tf\n");
 }
 
 void TPdfCanvasGDI::SetWordSpace(float wordSpace) {

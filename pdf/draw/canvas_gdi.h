@@ -18,14 +18,15 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/canvas.h"
 #include "pdf/draw/geometry.h"
+#include "pdf/draw/recording.h"
 #include "pdf/font/log_font.h"
 #include "pdf/font/measuring_device.h"
-#include "pdf/draw/recording.h"
 
 namespace certfill::pdf {
 
@@ -161,6 +162,9 @@ class TPdfCanvasGDI : public TPdfCanvas {
   TMeasuringDevice& FDC;
   TPdfFontTrueType* fPageFont = nullptr;
   std::vector<const TPdfFontTrueType*> fPageFonts;  // in the page's resources
+  // The size of the last "Tf" and how it was written.
+  float fTfSize = 0;
+  std::string fTfSizeText;
   // The logical font asked for last and the font it gave.
   TLogFont fLastLogFont;
   TPdfFontTrueType* fLastLogFontResult = nullptr;

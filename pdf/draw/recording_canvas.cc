@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "pdf/code_page.h"
 #include "pdf/errors.h"
 
 namespace certfill::pdf {
@@ -207,6 +206,12 @@ int TRecordingCanvas::TextWidth(std::string_view AText) {
   return Realized().font.TextWidth(AText);
 }
 
+void TRecordingCanvas::CharWidths(const char32_t* chars, size_t count, int* widths) {
+  Require(true, false, false);
+  const ScaledFont& font = Realized().font;
+  for (size_t i = 0; i < count; ++i) widths[i] = font.CachedAdvance(chars[i]);
+}
+
 int TRecordingCanvas::TextHeight(std::string_view) {
   Require(true, false, false);
   return Realized().metrics.height;
@@ -218,24 +223,9 @@ void TRecordingCanvas::TextOut(int X, int Y, std::string_view AText) {
 
   TEmrExtTextOutW record;
   record.ptlReference = {X, Y};
-  record.text = Utf8ToUtf16(AText);
   // One advance per UTF-16 unit: a character outside the basic plane has its advance on the
   // first unit of its pair and 0 on the second.
-  const std::vector<int> advances = font.font.Advances(AText);
-  record.Dx.reserve(record.text.size());
-  int width = 0;
-  size_t next = 0;
-  for (size_t i = 0; i < record.text.size(); ++i) {
-    const char16_t unit = record.text[i];
-    if (unit >= 0xDC00 && unit <= 0xDFFF && i > 0 && record.text[i - 1] >= 0xD800 &&
-        record.text[i - 1] <= 0xDBFF) {
-      record.Dx.push_back(0);
-      continue;
-    }
-    const int advance = next < advances.size() ? advances[next++] : 0;
-    record.Dx.push_back(advance);
-    width += advance;
-  }
+  const int width = font.font.Utf16WithAdvances(AText, record.text, record.Dx);
   record.rclBounds = {X, Y, X + width - 1, Y + font.metrics.height - 1};
   fBounds.Include(record.rclBounds);
   Add(std::move(record));

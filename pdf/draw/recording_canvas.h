@@ -133,6 +133,9 @@ class TRecordingCanvas {
   // Sum of the characters' advances in the current font (UTF-8 text; a malformed byte counts
   // as U+FFFD). Records the font, draws nothing.
   int TextWidth(std::string_view AText);
+  // The advance of each of `count` characters (code points) in the current font, into
+  // `widths`: each as TextWidth measures it alone. Records the font, draws nothing.
+  void CharWidths(const char32_t* chars, size_t count, int* widths);
   // Whether the face of the current font has a glyph for `c`. Records nothing.
   bool CanDraw(char32_t c);
   // Ascent + descent of the current font. Records the font, draws nothing.

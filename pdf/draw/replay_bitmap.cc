@@ -72,16 +72,6 @@ class TDibReader {
   int64_t fWidth, fHeight, fBpp, fStride;
 };
 
-// The bit a monochrome Bitmap stores for a colour (SetPixel's choice): 1 for white and the
-// colours nearer to white than to black.
-bool LightBit(uint32_t color) {
-  Bitmap one;
-  one.SetMonochrome(true);
-  one.SetSize(1, 1);
-  one.SetPixel(0, 0, color);
-  return one.ScanLine(0)[0] != 0;
-}
-
 // The nearest-pixel stretch of a 1-bit recording onto the monochrome B, written a row at a
 // time as the bits SetPixel would store for the colours: the two of the recording's table, and
 // white outside it. A row drawn one to one from a table of black and white is copied as it
@@ -89,9 +79,9 @@ bool LightBit(uint32_t color) {
 void CopyMonochrome(const TDibReader& source, int64_t srcX, int64_t srcY, int64_t srcW,
                     int64_t srcH, Bitmap& B) {
   const int ws = B.Width(), hs = B.Height();
-  const unsigned white = LightBit(TDibReader::kWhite) ? 1 : 0;
-  const unsigned table[2] = {LightBit(source.Index(0)) ? 1u : 0u,
-                             LightBit(source.Index(1)) ? 1u : 0u};
+  const unsigned white = Bitmap::MonochromeBit(TDibReader::kWhite) ? 1 : 0;
+  const unsigned table[2] = {Bitmap::MonochromeBit(source.Index(0)) ? 1u : 0u,
+                             Bitmap::MonochromeBit(source.Index(1)) ? 1u : 0u};
   std::vector<int64_t> columns(static_cast<size_t>(ws));
   for (int x = 0; x < ws; ++x) columns[x] = srcX + x * srcW / ws;
   const bool straight =

@@ -2,8 +2,8 @@
 
 #include "pdf/document.h"
 #include "pdf/draw/canvas_gdi.h"
-#include "pdf/font/ttf_font.h"
 #include "pdf/errors.h"
+#include "pdf/font/ttf_font.h"
 
 namespace certfill::pdf {
 
@@ -76,7 +76,7 @@ void AddGlyphFromChar(TPdfWrite& W, TPdfTextRun& Run, char16_t Char, TPdfCanvasG
   CERTFILL_PDF_ASSERT(TTF.WinAnsiFont() == &TTF);
   bool opening = Run.fAddGlyphFont == fNone;
   TPdfFontTrueType* font = &TTF;
-  uint16_t glyph = TTF.UsedWide()[static_cast<size_t>(TTF.FindOrAddUsedWideChar(Char))].Glyph;
+  uint16_t glyph = TTF.UsedWideEntry(Char).Glyph;
   TPdfFontTrueType* fallback = glyph == 0 ? FallBackFont(Canvas, TTF) : nullptr;
   if (fallback) {
     if (Run.fAddGlyphFont == fMain) {
@@ -85,7 +85,7 @@ void AddGlyphFromChar(TPdfWrite& W, TPdfTextRun& Run, char16_t Char, TPdfCanvasG
     }
     Run.fAddGlyphFont = fFallBack;
     font = fallback;
-    glyph = font->UsedWide()[static_cast<size_t>(font->FindOrAddUsedWideChar(Char))].Glyph;
+    glyph = font->UsedWideEntry(Char).Glyph;
   } else {
     if (Run.fAddGlyphFont == fFallBack) {
       AddGlyphFlush(W, Run);
@@ -93,8 +93,11 @@ void AddGlyphFromChar(TPdfWrite& W, TPdfTextRun& Run, char16_t Char, TPdfCanvasG
     }
     Run.fAddGlyphFont = fMain;
   }
-  Canvas.SetPDFFont(font->CreateAssociatedUnicodeFont(), Canvas.Page()->FontSize());
-  if (opening) W.Add('<');
+  // The glyph string's font is the page's font from its opening to its end.
+  if (opening) {
+    Canvas.SetPDFFont(font->CreateAssociatedUnicodeFont(), Canvas.Page()->FontSize());
+    W.Add('<');
+  }
   W.AddHex4(glyph);
 }
 

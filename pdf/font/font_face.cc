@@ -164,21 +164,25 @@ FontFace::FontFace(FT_LibraryRec_* library, const std::string& file, int index)
 
 FontFace::~FontFace() = default;
 
+int32_t FontFace::CharEntry(char32_t c) const {
+  int32_t entry = char_advances_[c].load(std::memory_order_relaxed);
+  if (entry < 0) {
+    std::lock_guard lock(mutex_);
+    const FT_UInt glyph = FT_Get_Char_Index(face_.get(), c);
+    entry = GlyphAdvanceUnits(glyph) | (glyph == 0 ? kNoGlyph : 0);
+    char_advances_[c].store(entry, std::memory_order_relaxed);
+  }
+  return entry;
+}
+
 bool FontFace::HasCharacter(char32_t c) const {
+  if (c < kCachedChars) return (CharEntry(c) & kNoGlyph) == 0;
   return FT_Get_Char_Index(face_.get(), c) != 0;
 }
 
 int FontFace::AdvanceUnits(char32_t c) const {
   // The characters of Russian and Latin text are looked up in the character map once.
-  if (c < kCachedChars) {
-    int32_t advance = char_advances_[c].load(std::memory_order_relaxed);
-    if (advance < 0) {
-      std::lock_guard lock(mutex_);
-      advance = GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
-      char_advances_[c].store(advance, std::memory_order_relaxed);
-    }
-    return advance;
-  }
+  if (c < kCachedChars) return CharEntry(c) & ~kNoGlyph;
   std::lock_guard lock(mutex_);
   return GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
 }
@@ -271,35 +275,64 @@ std::vector<int> ScaledFont::Advances(std::string_view utf8) const {
   return advances;
 }
 
+int ScaledFont::AdvanceToCache(char32_t c) const {
+  const int advance = Advance(c);
+  if (c < FontFace::kCachedChars) advances_[c].store(advance, std::memory_order_relaxed);
+  return advance;
+}
+
+namespace {
+
+// NextCodePoint with ASCII and two-byte characters (Cyrillic) decoded in line.
+inline char32_t NextCodePointFast(std::string_view utf8, size_t& pos) {
+  const auto lead = static_cast<unsigned char>(utf8[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  if (lead >= 0xC2 && lead < 0xE0 && pos + 1 < utf8.size() &&
+      (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
+    const char32_t c =
+        (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
+    pos += 2;
+    return c;
+  }
+  return NextCodePoint(utf8, pos);
+}
+
+}  // namespace
+
 int ScaledFont::TextWidth(std::string_view utf8) const {
   // Text is measured after every character it grows by: the common characters' scaled
   // advances are kept per size.
   int width = 0;
+  for (size_t pos = 0; pos < utf8.size();) width += CachedAdvance(NextCodePointFast(utf8, pos));
+  return width;
+}
+
+int ScaledFont::Utf16WithAdvances(std::string_view utf8, std::u16string& text,
+                                  std::vector<int32_t>& dx) const {
+  // Never more units than bytes: a pair comes from four bytes, U+FFFD from one at least.
+  text.resize(utf8.size());
+  dx.resize(utf8.size());
+  size_t n = 0;
+  int width = 0;
   for (size_t pos = 0; pos < utf8.size();) {
-    // ASCII and two-byte characters (Cyrillic) decoded here, the rest by NextCodePoint.
-    const auto lead = static_cast<unsigned char>(utf8[pos]);
-    char32_t c;
-    if (lead < 0x80) {
-      c = lead;
-      ++pos;
-    } else if (lead >= 0xC2 && lead < 0xE0 && pos + 1 < utf8.size() &&
-               (static_cast<unsigned char>(utf8[pos + 1]) & 0xC0) == 0x80) {
-      c = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(utf8[pos + 1]) & 0x3F);
-      pos += 2;
+    char32_t c = NextCodePointFast(utf8, pos);
+    const int advance = CachedAdvance(c);
+    width += advance;
+    dx[n] = advance;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      text[n++] = static_cast<char16_t>(0xD800 + (c >> 10));
+      dx[n] = 0;
+      text[n++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
-      c = NextCodePoint(utf8, pos);
-    }
-    if (c < FontFace::kCachedChars) {
-      int32_t advance = advances_[c].load(std::memory_order_relaxed);
-      if (advance < 0) {
-        advance = Advance(c);
-        advances_[c].store(advance, std::memory_order_relaxed);
-      }
-      width += advance;
-    } else {
-      width += Advance(c);
+      text[n++] = static_cast<char16_t>(c);
     }
   }
+  text.resize(n);
+  dx.resize(n);
   return width;
 }
 

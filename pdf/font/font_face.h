@@ -93,6 +93,10 @@ class FontFace {
  private:
   friend class ScaledFont;
   int AdvanceUnits(char32_t c) const;  // font units; glyph 0's advance for a missing glyph
+  // The cache entry of a character below kCachedChars, looked up first when needed: its
+  // advance in font units, with kNoGlyph set when the character map has no glyph for it.
+  int32_t CharEntry(char32_t c) const;
+  static constexpr int32_t kNoGlyph = int32_t{1} << 30;
 
   std::string file_;
   int index_;
@@ -107,8 +111,8 @@ class FontFace {
   int pitch_and_family_ = 0;
   bool fixed_pitch_ = false;
   std::vector<int32_t> advances_;  // per glyph, font units
-  // Advances of the characters below U+2200 (Latin, Cyrillic, punctuation, №), filled on use;
-  // -1 not looked up yet.
+  // Advances of the characters below U+2200 (Latin, Cyrillic, punctuation, №) with their
+  // kNoGlyph bit, filled on use; -1 not looked up yet.
   static constexpr char32_t kCachedChars = 0x2200;
   using Cache = std::unique_ptr<std::atomic<int32_t>[]>;
   static Cache NewCache();
@@ -131,6 +135,20 @@ class ScaledFont {
 
   // Advance of one character (any code point), in logical units.
   int Advance(char32_t c) const;
+  // The same, kept per size for the common characters: what measuring after every character
+  // asks for.
+  int CachedAdvance(char32_t c) const {
+    if (c < FontFace::kCachedChars) {
+      const int32_t advance = advances_[c].load(std::memory_order_relaxed);
+      if (advance >= 0) return advance;
+    }
+    return AdvanceToCache(c);
+  }
+  // A UTF-8 text as UTF-16 (malformed bytes as Advances counts them, each U+FFFD) into `text`
+  // and one advance per UTF-16 unit into `dx` (the advance on the first unit of a surrogate
+  // pair, 0 on the second), both replaced; returns the sum of the advances.
+  int Utf16WithAdvances(std::string_view utf8, std::u16string& text,
+                        std::vector<int32_t>& dx) const;
   // One advance per code point of a UTF-8 text; a malformed byte counts as U+FFFD.
   std::vector<int> Advances(std::string_view utf8) const;
   // The sum of Advances(utf8).
@@ -140,6 +158,7 @@ class ScaledFont {
   friend class FontFace;
   ScaledFont(const FontFace& face, int64_t num, int64_t den);
   int Scale(int64_t font_units) const;
+  int AdvanceToCache(char32_t c) const;
 
   const FontFace* face_;
   int64_t num_, den_;               // logical units per font unit = num_ / den_

@@ -59,9 +59,8 @@ char16_t WinAnsiToUnicodeChar(uint8_t code) {
   return CodePageToUnicode(1252, code);
 }
 
-int WinAnsiCodeOf(char16_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-  // Asked for every character of every text: the code page's 0x80..0x9F row, kept here.
+int WinAnsiRow80CodeOf(char16_t c) {
+  // The code page's 0x80..0x9F row, kept here.
   static constexpr char16_t kRow80[32] = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -331,11 +330,21 @@ int TPdfFontTrueType::FindOrAddUsedWideChar(char16_t aWideChar) {
   return index;
 }
 
+TUsedWide TPdfFontTrueType::UsedWideEntry(char16_t aWideChar) {
+  if (fWinAnsiFont != this) return fWinAnsiFont->UsedWideEntry(aWideChar);
+  // An entry never changes once the character is in the list.
+  WideSlot& slot = fWideCache[aWideChar & 0xFF];
+  if (slot.c == aWideChar && aWideChar != 0) return slot.entry;
+  const TUsedWide entry = fUsedWide[static_cast<size_t>(FindOrAddUsedWideChar(aWideChar))];
+  slot = {aWideChar, entry};
+  return entry;
+}
+
 uint16_t TPdfFontTrueType::GetWideCharWidth(char16_t aWideChar) {
   if (fWinAnsiFont != this) return fWinAnsiFont->GetWideCharWidth(aWideChar);
   const int code = WinAnsiCodeOf(aWideChar);
   if (code >= 0) return code > 31 ? fWinAnsiWidth[code - 32] : fDefaultWidth;
-  return fUsedWide[static_cast<size_t>(FindOrAddUsedWideChar(aWideChar))].Width;
+  return UsedWideEntry(aWideChar).Width;
 }
 
 void TPdfFontTrueType::PrepareForSaving() {

@@ -36,8 +36,18 @@ enum TPdfFontStyle : uint8_t {
 };
 using TPdfFontStyles = uint8_t;
 
-// The Windows-1252 code of a UTF-16 unit, or -1 when the code page has none.
-int WinAnsiCodeOf(char16_t c);
+// The Windows-1252 code of a byte 0x80..0x9F's character (the row 0x80 of the code page), or -1.
+int WinAnsiRow80CodeOf(char16_t c);
+// The Windows-1252 code of a UTF-16 unit, or -1 when the code page has none. Asked for every
+// character of every text: Latin-1 and the ranges the row 0x80 leaves out (Cyrillic among them)
+// are answered in line.
+inline int WinAnsiCodeOf(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  if (c > 0x2122 || (c > 0x2DC && c < 0x2013) || (c > 0x192 && c < 0x2C6) ||
+      (c >= 0x100 && c < 0x152))
+    return -1;
+  return WinAnsiRow80CodeOf(c);
+}
 // The character a Windows-1252 code stands for.
 char16_t WinAnsiToUnicodeChar(uint8_t code);
 
@@ -141,6 +151,8 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   // The index of aWideChar in the single-byte font's used list, adding it (and making the
   // companion) first when needed.
   int FindOrAddUsedWideChar(char16_t aWideChar);
+  // The single-byte font's entry of aWideChar in that list, added as above when needed.
+  TUsedWide UsedWideEntry(char16_t aWideChar);
   // Width in thousandths of an em (0 when the face has no glyph for it).
   uint16_t GetWideCharWidth(char16_t aWideChar);
   // Makes the companion of a single-byte font when it has none; returns it.
@@ -171,6 +183,13 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   TLogFont fLogFont;
   TextMetrics fM;
   OutlineMetrics fOTM;
+  // The entries asked for last, by the low byte of the character (a character 0 is never
+  // kept): texts ask for the same few letters again and again.
+  struct WideSlot {
+    char16_t c = 0;
+    TUsedWide entry;
+  };
+  std::array<WideSlot, 256> fWideCache{};
 };
 
 // A face's whole character map as the companion keeps it: characters in the order of the

@@ -172,9 +172,7 @@ void Bitmap::SetPixel(int X, int Y, uint32_t AColor) {
   switch (fFormat) {
     case TPixelFormat::pf1bit: {
       const uint8_t mask = static_cast<uint8_t>(0x80 >> (X % 8));
-      const bool light =
-          AColor == kWhite || (AColor != 0 && Distance(AColor, kWhite) < Distance(AColor, 0));
-      if (light) {
+      if (MonochromeBit(AColor)) {
         row[X / 8] |= mask;
       } else {
         row[X / 8] &= static_cast<uint8_t>(~mask);
@@ -192,6 +190,11 @@ void Bitmap::SetPixel(int X, int Y, uint32_t AColor) {
       break;
     }
   }
+}
+
+bool Bitmap::MonochromeBit(uint32_t AColor) {
+  AColor &= 0xFFFFFF;
+  return AColor == kWhite || (AColor != 0 && Distance(AColor, kWhite) < Distance(AColor, 0));
 }
 
 void Bitmap::SetTransparentColor(uint32_t AColor) {

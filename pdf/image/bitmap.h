@@ -57,6 +57,9 @@ class Bitmap {
 
   uint32_t Pixel(int X, int Y) const;
   void SetPixel(int X, int Y, uint32_t AColor);
+  // The bit a monochrome bitmap stores for a colour: 1 (white) for white and the colours
+  // nearer to white than to black, else 0 (black).
+  static bool MonochromeBit(uint32_t AColor);
 
   // Transparency settings, carried for the image writer: a 24-bit bitmap that is Transparent
   // with a fixed colour has that colour masked out.

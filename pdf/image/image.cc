@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "pdf/array.h"
@@ -51,6 +53,19 @@ void AddIndexedSpace(TPdfDictionary& d, const Palette& palette) {
   d.AddItem("ColorSpace", std::move(space));
 }
 
+// Bit 7 - k of a byte as byte k in memory of a word: 00 or FF.
+constexpr std::array<uint64_t, 256> kWidened = [] {
+  std::array<uint64_t, 256> t{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int k = 0; k < 8; ++k) {
+      if (((byte >> (7 - k)) & 1) == 0) continue;
+      const int at = std::endian::native == std::endian::little ? k : 7 - k;
+      t[byte] |= uint64_t{0xFF} << (8 * at);
+    }
+  }
+  return t;
+}();
+
 // The first entry of the colour, which the halftone palette holds exactly.
 uint8_t FirstIndexOf(const std::array<uint32_t, 256>& palette, uint32_t color) {
   return static_cast<uint8_t>(std::find(palette.begin(), palette.end(), color) - palette.begin());
@@ -83,18 +98,28 @@ TPdfImage::TPdfImage(TPdfDocument* aDoc, const Bitmap& aImage) : TPdfXObject(aDo
     AddIndexedSpace(d, halftone);
     const uint8_t dark = FirstIndexOf(halftone, 0x000000);
     const uint8_t light = FirstIndexOf(halftone, 0xFFFFFF);
-    // The eight index bytes of every bitmap byte.
-    std::array<std::array<char, 8>, 256> expand;
-    for (int byte = 0; byte < 256; ++byte)
-      for (int bit = 0; bit < 8; ++bit)
-        expand[byte][bit] = static_cast<char>((byte >> (7 - bit)) & 1 ? light : dark);
+    // Eight pixels at a time: the bits of a byte widened to eight bytes of 00 or FF select
+    // between eight copies of either index.
+    const uint64_t darks = dark * 0x0101010101010101ULL;
+    const uint64_t lights = light * 0x0101010101010101ULL;
+    const auto widen = [&](uint8_t byte) {
+      const uint64_t select = kWidened[byte];
+      return (darks & ~select) | (lights & select);
+    };
     fPixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     char* out = fPixels.data();
     const size_t whole = static_cast<size_t>(w) / 8, rest = static_cast<size_t>(w) % 8;
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = aImage.ScanLine(y);
-      for (size_t i = 0; i < whole; ++i, out += 8) std::copy_n(expand[row[i]].data(), 8, out);
-      if (rest) out = std::copy_n(expand[row[whole]].data(), rest, out);
+      for (size_t i = 0; i < whole; ++i, out += 8) {
+        const uint64_t eight = widen(row[i]);
+        std::memcpy(out, &eight, 8);
+      }
+      if (rest) {
+        const uint64_t eight = widen(row[whole]);
+        std::memcpy(out, &eight, rest);
+        out += rest;
+      }
     }
   } else if (aImage.BitsPerPixel() <= 8) {
     if (aImage.Palette().size() != 256) throw EPdfInvalidValue("TPdfImage");

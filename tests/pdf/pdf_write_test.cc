@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <locale>
+#include <random>
 #include <vector>
 
 #include "pdf/byte_stream.h"
@@ -103,6 +104,54 @@ TEST(PdfWriteReals, FixedDecimals) {
   EXPECT_EQ(FormatPdfFixed(2.675, 3), "2.675");
   EXPECT_EQ(FormatPdfFixed(0.0005, 3), "0.001");
   EXPECT_EQ(FormatPdfFixed(999.9999, 2), "1000.00");
+}
+
+// The short way in integers against the long way from the digits, on the values a page is
+// written with (drawing units mapped to points, sizes, colours), on the halves and their
+// neighbours where rounding turns, and on values spread over every magnitude.
+TEST(PdfWriteReals, ShortWayMatchesTheDigits) {
+  std::vector<double> values = {0,
+                                -0.0,
+                                0x1p-11,
+                                std::nextafter(0x1p-11, 0.0),
+                                0x1p29,
+                                -0x1p29,
+                                std::nextafter(0x1p29, 0.0),
+                                999.995,
+                                0.125,
+                                2.675,
+                                1e-300,
+                                1e300,
+                                595.2756,
+                                -0.004999};
+  for (int unit = -3000; unit <= 3000; ++unit) {
+    const float x = static_cast<float>(unit) * 72.0f / 254.0f;
+    values.push_back(x);
+    values.push_back(595.0f - x);
+    values.push_back(static_cast<float>(unit) / 255.0f);
+  }
+  for (int k = -200000; k <= 200000; k += 7) {
+    const double half = (k + 0.5) / 1000.0;
+    values.push_back(half);
+    values.push_back(std::nextafter(half, 1e10));
+    values.push_back(std::nextafter(half, -1e10));
+    values.push_back(k / 100.0 + 0.005);
+  }
+  std::mt19937_64 random(20260613);
+  std::uniform_real_distribution<double> exponent(-5.0, 10.0);
+  for (int i = 0; i < 200000; ++i) {
+    const double v = std::pow(10.0, exponent(random));
+    values.push_back(i % 2 ? v : -v);
+  }
+  int checked = 0;
+  for (double v : values) {
+    for (int decimals : {0, 1, 2, 3}) {
+      ASSERT_EQ(FormatPdfFixed(v, decimals), FormatPdfFixedFromDigits(v, decimals))
+          << std::hexfloat << v << " with " << decimals << " decimals";
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000000);
 }
 
 TEST(PdfWriteColors, RgbAndSystemColours) {

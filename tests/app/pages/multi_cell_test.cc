@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "pdf/code_page.h"
+
 namespace certfill {
 namespace {
 
@@ -16,17 +20,17 @@ struct FakeCanvas {
   std::string face;
   int size = 0;
 
-  void SetFont(const std::string& f, int s) {
+  void SetFont(std::string_view f, int s) {
     face = f;
     size = s;
   }
-  int TextWidth(const std::string& s) const {
+  int TextWidth(std::string_view s) const {
     int w = 0;
     for (const auto& c : Utf8Characters(s)) w += c == " " ? 2 : 10;
     return w;
   }
-  int TextHeight(const std::string&) const { return 30; }
-  void TextOut(int x, int y, const std::string& s) { lines.push_back({x, y, s}); }
+  int TextHeight(std::string_view) const { return 30; }
+  void TextOut(int x, int y, std::string_view s) { lines.push_back({x, y, std::string(s)}); }
 };
 
 using Lines = std::vector<FakeCanvas::Line>;
@@ -102,6 +106,210 @@ TEST(MultiCell, EmptyTextAdvances) {
   EXPECT_EQ(lposy, 1034);
   EXPECT_EQ(Place(100, "   ", alLeft, &lposy), (Lines{{100, 1000, ""}}));
   EXPECT_EQ(lposy, 1034);
+}
+
+// The wrapping as first written, a string per character: MultiCell must draw what it draws.
+template <class Canvas>
+void StringByStringMultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs,
+                             std::string_view t, int alg, CellExtent* extent = nullptr) {
+  canvas.SetFont("Times", fs);
+  if (extent) *extent = {0, 0, y};
+  std::vector<std::string> text = Utf8Characters(PrintableText(t, "&"));
+  text.push_back(" ");
+  const int tposx = x;
+  int tposy = y;
+  std::string txto, ts;
+
+  // The width of every character once; txto_w and ts_w follow txto and ts.
+  std::vector<int> widths(text.size());
+  for (size_t i = 0; i < text.size(); ++i) widths[i] = canvas.TextWidth(text[i]);
+  const int space_w = canvas.TextWidth(" "), amp_w = canvas.TextWidth("&");
+  int txto_w = 0, ts_w = 0;
+
+  auto trim_trailing = [&](std::string& s, int& w, bool amp_too) {
+    while (!s.empty() && (s.back() == ' ' || (amp_too && s.back() == '&'))) {
+      w -= s.back() == ' ' ? space_w : amp_w;
+      s.pop_back();
+    }
+  };
+  auto emit = [&](const std::string& line) {
+    const int line_width = canvas.TextWidth(line);
+    int px = tposx;
+    if (alg == alCenter) px = tposx + (width - line_width) / 2;
+    if (alg == alRight) px = tposx + width - line_width;
+    canvas.TextOut(px, tposy, line);
+    if (extent) {
+      ++extent->lines;
+      if (line_width > extent->widest) extent->widest = line_width;
+      extent->last_top = tposy;
+    }
+    tposy += canvas.TextHeight(line) + 4;
+    lposy = tposy;
+    txto.clear();
+    txto_w = 0;
+  };
+
+  for (size_t i = 0; i < text.size(); ++i) {
+    ts += text[i];
+    ts_w += widths[i];
+    // A word that cannot grow by its next character without overflowing ends here. A forced
+    // break "&" stays what it is: turned into a space it would be printed and its break lost.
+    if (i + 1 < text.size() && text[i] != "&" && text[i + 1] != " " &&
+        ts_w + widths[i + 1] > width) {
+      // The space replaces the character in the text only; ts keeps what was read.
+      text[i] = " ";
+    }
+    if (text[i] == " " && txto_w + ts_w <= width) {
+      txto += ts;
+      txto_w += ts_w;
+      ts.clear();
+      ts_w = 0;
+    }
+    if (txto_w + ts_w > width && !txto.empty()) {
+      trim_trailing(txto, txto_w, false);
+      emit(txto);
+    }
+    if (text[i] == "&") {
+      txto += ts;
+      txto_w += ts_w;
+      trim_trailing(txto, txto_w, true);
+      emit(txto);
+      ts.clear();
+      ts_w = 0;
+    }
+  }
+  txto += ts;
+  if (!txto.empty()) {
+    trim_trailing(txto, txto_w, false);
+    emit(txto);
+  }
+}
+
+// Widths by code point as a face measures them (a malformed sequence as U+FFFD), with the
+// characters' widths in one call when `batch` is set.
+struct CodePointCanvas {
+  bool batch = false;
+  std::vector<FakeCanvas::Line> lines;
+  static int Width(char32_t c) { return c == ' ' ? 3 : 5 + static_cast<int>(c % 7); }
+  void SetFont(std::string_view, int) {}
+  int TextWidth(std::string_view s) const {
+    const std::u16string units = pdf::Utf8ToUtf16(s);
+    int w = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+      char32_t c = units[i];
+      if (c >= 0xD800 && c <= 0xDBFF) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      w += Width(c);
+    }
+    return w;
+  }
+  int TextHeight(std::string_view) const { return 20; }
+  void TextOut(int x, int y, std::string_view s) { lines.push_back({x, y, std::string(s)}); }
+};
+struct BatchCanvas : CodePointCanvas {
+  void CharWidths(const char32_t* chars, size_t count, int* widths) const {
+    for (size_t i = 0; i < count; ++i) widths[i] = Width(chars[i]);
+  }
+};
+
+// Random texts of letters, spaces, breaks, invisible characters and malformed bytes.
+std::string RandomText(std::mt19937& random) {
+  static const char* const kPieces[] = {"а",
+                                        "б",
+                                        "Ж",
+                                        "ё",
+                                        "b",
+                                        "W",
+                                        "1",
+                                        " ",
+                                        " ",
+                                        " ",
+                                        "&",
+                                        "\n",
+                                        "\r\n",
+                                        "\r",
+                                        "\t",
+                                        "\x01",
+                                        "\x7F",
+                                        "\xC2\xAD",
+                                        "\xE2\x80\x8B",
+                                        "\xC2\x85",
+                                        "\xD0",
+                                        "\x80",
+                                        "\xBF",
+                                        "\xC0\xA0",
+                                        "\xC0\x8A",
+                                        "\xC1\xBF",
+                                        "\xED\xA0\x80",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xF4\x90\x80\x80",
+                                        "№",
+                                        "\xE2\x84",
+                                        "\xC3",
+                                        "\xA9",
+                                        "Сверхдлинное"};
+  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1), length(0, 30);
+  std::string text;
+  for (size_t n = length(random); n > 0; --n) text += kPieces[piece(random)];
+  return text;
+}
+
+TEST(MultiCell, DrawsWhatTheStringByStringWrappingDraws) {
+  std::mt19937 random(14);
+  std::uniform_int_distribution<int> width(0, 90), align(1, 3);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = RandomText(random);
+    const int w = width(random), alg = align(random);
+    for (bool batch : {false, true}) {
+      CodePointCanvas plain;
+      BatchCanvas batched;
+      CodePointCanvas& canvas = batch ? batched : plain;
+      CodePointCanvas reference;
+      int lposy = -1, reference_lposy = -1;
+      CellExtent extent, reference_extent;
+      if (batch)
+        MultiCell(batched, lposy, 7, 50, w, 12, text, alg, &extent);
+      else
+        MultiCell(plain, lposy, 7, 50, w, 12, text, alg, &extent);
+      StringByStringMultiCell(reference, reference_lposy, 7, 50, w, 12, text, alg,
+                              &reference_extent);
+      ASSERT_EQ(canvas.lines, reference.lines) << ::testing::PrintToString(text) << " in " << w;
+      ASSERT_EQ(lposy, reference_lposy);
+      ASSERT_EQ(extent.lines, reference_extent.lines);
+      ASSERT_EQ(extent.widest, reference_extent.widest);
+      ASSERT_EQ(extent.last_top, reference_extent.last_top);
+    }
+  }
+}
+
+// One pass gives what the printable filter, the split and the character functions give.
+TEST(SplitPrintable, MatchesFilterSplitAndCodePoints) {
+  std::mt19937 random(15);
+  PrintableChars chars;
+  for (int round = 0; round < 4000; ++round) {
+    const std::string text = RandomText(random);
+    for (char line_break : {'&', ' '}) {
+      std::vector<char32_t> invisible;
+      SplitPrintable(text, line_break, chars, &invisible);
+      const std::string printable = PrintableText(text, std::string(1, line_break));
+      ASSERT_EQ(chars.text, printable) << ::testing::PrintToString(text);
+      const std::vector<std::string> split = Utf8Characters(printable);
+      ASSERT_EQ(chars.size(), split.size()) << ::testing::PrintToString(text);
+      bool well_formed = true;
+      for (size_t k = 0; k < split.size(); ++k) {
+        ASSERT_EQ(chars.Character(k), split[k]);
+        ASSERT_EQ(chars.codes[k], CodePoint(split[k]));
+        const char32_t measured = MeasuredCodePoint(split[k]);
+        ASSERT_EQ(pdf::Utf8ToUtf16(split[k]).size(), measured >= 0x10000 ? 2u : 1u);
+        if (measured < 0x10000) {
+          ASSERT_EQ(pdf::Utf8ToUtf16(split[k])[0], measured);
+        }
+        well_formed = well_formed && measured == chars.codes[k];
+      }
+      // Well-formed characters are measured by their own code points.
+      ASSERT_TRUE(!chars.well_formed || well_formed) << ::testing::PrintToString(text);
+      ASSERT_EQ(invisible, InvisibleCharacters(text));
+    }
+  }
 }
 
 TEST(Utf8Characters, SplitsCharactersAndToleratesBadBytes) {

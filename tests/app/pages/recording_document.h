@@ -27,15 +27,15 @@ struct DrawCall {
 
 class RecordingPage : public PageSurface {
  public:
-  void SetFont(const std::string&, int points) override { points_ = points; }
-  int TextWidth(const std::string& text) override {
+  void SetFont(std::string_view, int points) override { points_ = points; }
+  int TextWidth(std::string_view text) override {
     int w = 0;
     for (const auto& c : Utf8Characters(text)) w += c == " " ? 2 : 10;
     return w;
   }
-  int TextHeight(const std::string&) override { return points_ * 3 / 2; }
-  void TextOut(int x, int y, const std::string& text) override {
-    calls.push_back({DrawCall::kText, x, y, text, points_});
+  int TextHeight(std::string_view) override { return points_ * 3 / 2; }
+  void TextOut(int x, int y, std::string_view text) override {
+    calls.push_back({DrawCall::kText, x, y, std::string(text), points_});
   }
   bool CanDraw(char32_t c) override { return c < 0x10000; }  // no glyphs beyond the BMP
   void MoveTo(int x, int y) override { calls.push_back({DrawCall::kMove, x, y, ""}); }

@@ -13,8 +13,8 @@
 
 #include "pdf/code_page.h"
 #include "pdf/draw/document_gdi.h"
-#include "pdf/font/font_registry.h"
 #include "pdf/draw/replay_engine.h"
+#include "pdf/font/font_registry.h"
 #include "pdf/font/ttf_font.h"
 #include "tests/pdf/draw/draw_test_util.h"
 #include "tests/pdf/pdf_test_util.h"
@@ -190,6 +190,14 @@ TEST_F(TextOutputTest, WinAnsiCodesAgreeWithTheCodePage) {
     EXPECT_EQ(WinAnsiCodeOf(CodePageToUnicode(1252, static_cast<uint8_t>(b))), b) << b;
   EXPECT_EQ(WinAnsiCodeOf(u'Д'), -1);
   EXPECT_EQ(WinAnsiCodeOf(u'№'), -1);
+  // Every other unit: a code exactly when a byte of the code page stands for it.
+  std::vector<int> code(0x10000, -1);
+  for (int b = 0; b < 256; ++b) {
+    const char16_t c = CodePageToUnicode(1252, static_cast<uint8_t>(b));
+    if (code[c] < 0) code[c] = b;
+  }
+  for (int c = 0; c < 0x10000; ++c)
+    ASSERT_EQ(WinAnsiCodeOf(static_cast<char16_t>(c)), code[c]) << std::hex << c;
 }
 
 TEST_F(TextOutputTest, ANewDocumentStartsWithFreshFonts) {
