@@ -9,9 +9,9 @@ The earlier build comes from a git worktree outside the repository, for example
     cmake -S /work/bench-base -B /work/bench-base/build -DCERTFILL_GUI=OFF
     cmake --build /work/bench-base/build --target certfill
 Runs are paired (base and new one after the other, order alternating) and the medians of
-wall time, CPU time (user + system) and peak resident memory are compared as ratios. Then a
-batch of --batch copies of the workbook is filled by the new build on one core (--jobs 1) and
-on all cores, and the peak memory of one fill is taken with /usr/bin/time -v.
+wall time, CPU time (user + system) and peak resident memory (/usr/bin/time -v) are compared
+as ratios. Then a batch of --batch copies of the workbook is filled by the new build on one
+core (--jobs 1) and on all cores.
 """
 import argparse
 import os
@@ -23,7 +23,7 @@ import time
 
 
 def run(argv):
-    """Wall seconds, CPU seconds and peak resident KiB of one process."""
+    """Wall seconds and CPU seconds of one process."""
     start = time.perf_counter()
     quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
              (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
@@ -32,7 +32,7 @@ def run(argv):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit("failed: " + " ".join(argv))
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime
 
 
 def paired(a, b, runs):
@@ -83,14 +83,20 @@ def main():
         print(f"whole fill of 40 pupils, {args.runs} paired runs (medians)")
         print("| what | before | now | now / before |")
         print("|---|---|---|---|")
-        for name, col, unit, scale in (("wall time", 0, "ms", 1000), ("CPU time", 1, "ms", 1000),
-                                       ("peak memory", 2, "MiB", 1 / 1024)):
+        for name, col, unit, scale in (("wall time", 0, "ms", 1000), ("CPU time", 1, "ms", 1000)):
             before, now = median(r["a"], col), median(r["b"], col)
             print(f"| {name} | {before * scale:.1f} {unit} | {now * scale:.1f} {unit} "
                   f"| {now / before:.2f} |")
-        pb, pn = time_v_peak(fill(args.base, outs["base"])), time_v_peak(fill(args.new, outs["new"]))
-        print(f"/usr/bin/time -v peak: before {pb / 1024:.1f} MiB, now {pn / 1024:.1f} MiB, "
-              f"ratio {pn / pb:.2f}")
+        # The resident peak of a process started from here also counts this script's own pages
+        # (the child's figure before its exec): /usr/bin/time starts it from a small process.
+        peaks = {"base": [], "new": []}
+        for i in range(args.runs):
+            for key in (("base", "new") if i % 2 == 0 else ("new", "base")):
+                binary = args.base if key == "base" else args.new
+                peaks[key].append(time_v_peak(fill(binary, outs[key])))
+        pb, pn = statistics.median(peaks["base"]), statistics.median(peaks["new"])
+        print(f"peak resident memory (/usr/bin/time -v, median of {args.runs}): before "
+              f"{pb / 1024:.1f} MiB, now {pn / 1024:.1f} MiB, ratio {pn / pb:.2f}")
 
         books = []
         for i in range(args.batch):
@@ -110,7 +116,7 @@ def main():
         print(f"batch of {args.batch} workbooks, {args.batch_runs} paired runs (medians): "
               f"1 core {one * 1000:.0f} ms, {cores} cores {all_ * 1000:.0f} ms, "
               f"throughput {one / all_:.2f}x; CPU {median(r['a'], 1) * 1000:.0f} / "
-              f"{median(r['b'], 1) * 1000:.0f} ms; peak {median(r['b'], 2) / 1024:.1f} MiB")
+              f"{median(r['b'], 1) * 1000:.0f} ms")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
