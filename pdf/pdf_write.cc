@@ -326,12 +326,6 @@ TPdfWrite& TPdfWrite::AddHex(std::string_view bin) {
   return *this;
 }
 
-TPdfWrite& TPdfWrite::AddHex4(uint16_t value) {
-  Need(4);
-  for (int shift = 12; shift >= 0; shift -= 4) Tmp[B++] = kHexDigits[(value >> shift) & 15];
-  return *this;
-}
-
 TPdfWrite& TPdfWrite::AddUnicodeHex(const char16_t* pw, size_t wideCharCount) {
   for (size_t i = 0; i < wideCharCount; ++i) AddHex4(static_cast<uint16_t>(pw[i]));
   return *this;

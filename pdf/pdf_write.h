@@ -81,7 +81,16 @@ class TPdfWrite {
   // Two uppercase hex digits per byte.
   TPdfWrite& AddHex(std::string_view bin);
   // Four uppercase hex digits: 160 gives "00A0".
-  TPdfWrite& AddHex4(uint16_t value);
+  TPdfWrite& AddHex4(uint16_t value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    Need(4);
+    Tmp[B] = kHex[value >> 12];
+    Tmp[B + 1] = kHex[(value >> 8) & 15];
+    Tmp[B + 2] = kHex[(value >> 4) & 15];
+    Tmp[B + 3] = kHex[value & 15];
+    B += 4;
+    return *this;
+  }
   // Four hex digits per UTF-16 code unit, big-endian: U+0410 gives "0410".
   TPdfWrite& AddUnicodeHex(const char16_t* pw, size_t wideCharCount);
   TPdfWrite& AddUnicodeHex(std::u16string_view text) {
