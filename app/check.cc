@@ -170,14 +170,10 @@ void CheckSettings(const Workbook& book, const Findings& report) {
 // The findings of the three page generators for one manufacturer.
 std::vector<Finding> PageFindings(const Workbook& book, int maker, pdf::FontSource& fonts) {
   std::vector<Finding> list;
-  const Findings report(list);
   AppState state;
   static_cast<Workbook&>(state) = book;
   SelectProfile(state.posarray, maker);
-  for (auto build : {BuildTitul, BuildBlank1, BuildBlank2}) {
-    PdfCertificateDocument doc(&fonts);  // measured like the save, never written
-    build(state, doc, {}, report);
-  }
+  CheckPages(state, fonts, Findings(list));
   return list;
 }
 
@@ -188,6 +184,15 @@ void CheckWholeWorkbook(const Workbook& book, const Findings& report) {
   CheckMarks(book.tables, report);
   CheckSettings(book, report);
   CheckUnread(book, report);
+}
+
+void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& report) {
+  AppState every = state;
+  every.chosen_rows.clear();
+  for (auto build : {BuildTitul, BuildBlank1, BuildBlank2}) {
+    PdfCertificateDocument doc(&fonts);  // measured like the save, never written
+    build(every, doc, {}, report);
+  }
 }
 
 void SortFindings(std::vector<Finding>& findings) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/pages/findings.h"
+#include "app/pages/state.h"
 #include "app/workbook/workbook_import.h"
 
 namespace certfill {
@@ -29,6 +30,10 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
 // The part of the check that needs no page: pupils on one sheet only, marks, month names,
 // corrections, rows the import did not read.
 void CheckWholeWorkbook(const Workbook& book, const Findings& report);
+
+// What the three page generators find for the layout in state.posarray, every pupil laid out
+// (chosen rows or not) on documents that are never written.
+void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& report);
 
 // Errors first, then by sheet, row and column; findings of one cell keep their order.
 void SortFindings(std::vector<Finding>& findings);

@@ -301,12 +301,7 @@ std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
 
   if (!state.chosen_rows.empty()) {
     // A reprint: every pupil checked, the chosen ones written.
-    AppState every = state;
-    every.chosen_rows.clear();
-    for (auto build : kBuilders) {
-      PdfCertificateDocument doc(fonts);
-      build(every, doc, {}, report);
-    }
+    CheckPages(state, *fonts, report);
     SortFindings(findings);
     if (!HasErrors(findings)) SaveCertificates(state, folder, progress, fonts, threads);
     return findings;

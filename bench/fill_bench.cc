@@ -47,24 +47,27 @@ void BM_Import(benchmark::State& state) {
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
+// The whole fill as the command line does it, with fontconfig set up and the faces loaded anew.
 void BM_Fill(benchmark::State& state) {
   for (auto _ : state) {
+    certfill::pdf::FontSource fonts;
     certfill::AppState app;
     certfill::ImportWorkbook(app, Space().book);
     certfill::SelectProfile(app.posarray, 0);
-    certfill::SaveCertificates(app, Space().dir);
+    certfill::CheckAndSave(app, Space().dir, {}, &fonts);
   }
 }
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
 
-// A second save of the window: the faces were found and loaded by the first.
+// A second save of the window: the faces were found and loaded by the first (the workbook is
+// read again, as it is in the same benchmark of earlier builds).
 void BM_FillAgain(benchmark::State& state) {
-  certfill::pdf::FontSource fonts;
+  certfill::ProcessFonts();
   for (auto _ : state) {
     certfill::AppState app;
     certfill::ImportWorkbook(app, Space().book);
     certfill::SelectProfile(app.posarray, 0);
-    certfill::SaveCertificates(app, Space().dir, {}, &fonts);
+    certfill::CheckAndSave(app, Space().dir);
   }
 }
 BENCHMARK(BM_FillAgain)->Unit(benchmark::kMillisecond);

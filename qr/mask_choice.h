@@ -1,8 +1,10 @@
-// Mask choice on bit rows. The symbol is built once without a mask; each of the eight masks is
-// then applied to the data modules of whole rows and columns at once (64 modules per word) and
-// scored by the penalty rules of TEncoder::CalculateMaskPenalty, computed with shifts and
-// population counts. Scores, choice and the finished matrix are identical to building every
-// trial with TMatrixUtil::BuildMatrix and scoring it cell by cell.
+// Mask choice on bit rows. A version's function patterns become rows and columns of bits once
+// per process (shared by all threads); the data bits of a symbol are laid into them once,
+// without a mask; each of the eight masks is then applied to the data modules of whole rows
+// and columns at once (64 modules per word) and scored by the penalty rules of
+// TEncoder::CalculateMaskPenalty, computed with shifts and population counts. Scores, choice
+// and the finished matrix are identical to building every trial with TMatrixUtil::BuildMatrix
+// and scoring it cell by cell. Safe to call from several threads at once.
 #pragma once
 
 #include <array>
