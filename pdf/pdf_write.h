@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,18 @@ class TPdfWrite {
   TPdfWrite(const TPdfWrite&) = delete;
   TPdfWrite& operator=(const TPdfWrite&) = delete;
 
-  TPdfWrite& Add(char c);
-  TPdfWrite& Add(std::string_view text);
+  // The small pieces of content (operators, names, digits) are copied in line.
+  TPdfWrite& Add(char c) {
+    Need(1);
+    Tmp[B++] = c;
+    return *this;
+  }
+  TPdfWrite& Add(std::string_view text) {
+    if (text.size() >= Free()) return Add(text.data(), text.size());
+    std::memcpy(Tmp + B, text.data(), text.size());
+    B += text.size();
+    return *this;
+  }
   TPdfWrite& Add(const char* text) { return Add(std::string_view(text)); }
   TPdfWrite& Add(const void* buffer, size_t len);
 
