@@ -159,16 +159,6 @@ std::string TPdfWrite::ToPDFString() {
   return fDestStream.ReadBack(0, static_cast<size_t>(Position()));
 }
 
-TPdfWrite& TPdfWrite::Add(char c) {
-  Need(1);
-  Tmp[B++] = c;
-  return *this;
-}
-
-TPdfWrite& TPdfWrite::Add(std::string_view text) {
-  return Add(text.data(), text.size());
-}
-
 TPdfWrite& TPdfWrite::Add(const void* buffer, size_t len) {
   if (len == 0) return *this;
   if (len < Free()) {
@@ -323,12 +313,6 @@ TPdfWrite& TPdfWrite::AddHex(std::string_view bin) {
     Tmp[B++] = kHexDigits[c >> 4];
     Tmp[B++] = kHexDigits[c & 15];
   }
-  return *this;
-}
-
-TPdfWrite& TPdfWrite::AddHex4(uint16_t value) {
-  Need(4);
-  for (int shift = 12; shift >= 0; shift -= 4) Tmp[B++] = kHexDigits[(value >> shift) & 15];
   return *this;
 }
 

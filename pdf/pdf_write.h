@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,18 @@ class TPdfWrite {
   TPdfWrite(const TPdfWrite&) = delete;
   TPdfWrite& operator=(const TPdfWrite&) = delete;
 
-  TPdfWrite& Add(char c);
-  TPdfWrite& Add(std::string_view text);
+  // The small pieces of content (operators, names, digits) are copied in line.
+  TPdfWrite& Add(char c) {
+    Need(1);
+    Tmp[B++] = c;
+    return *this;
+  }
+  TPdfWrite& Add(std::string_view text) {
+    if (text.size() >= Free()) return Add(text.data(), text.size());
+    std::memcpy(Tmp + B, text.data(), text.size());
+    B += text.size();
+    return *this;
+  }
   TPdfWrite& Add(const char* text) { return Add(std::string_view(text)); }
   TPdfWrite& Add(const void* buffer, size_t len);
 
@@ -81,7 +92,16 @@ class TPdfWrite {
   // Two uppercase hex digits per byte.
   TPdfWrite& AddHex(std::string_view bin);
   // Four uppercase hex digits: 160 gives "00A0".
-  TPdfWrite& AddHex4(uint16_t value);
+  TPdfWrite& AddHex4(uint16_t value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    Need(4);
+    Tmp[B] = kHex[value >> 12];
+    Tmp[B + 1] = kHex[(value >> 8) & 15];
+    Tmp[B + 2] = kHex[(value >> 4) & 15];
+    Tmp[B + 3] = kHex[value & 15];
+    B += 4;
+    return *this;
+  }
   // Four hex digits per UTF-16 code unit, big-endian: U+0410 gives "0410".
   TPdfWrite& AddUnicodeHex(const char16_t* pw, size_t wideCharCount);
   TPdfWrite& AddUnicodeHex(std::u16string_view text) {

@@ -1,6 +1,7 @@
 #include "app/pages/certificate_pages.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "app/pages/dates.h"
@@ -63,15 +64,6 @@ struct Measure {
   void TextOut(int, int, std::string_view) {}
 };
 
-// The top of the last line `text` would take in `box`.
-int LastLineTop(PageSurface& page, const ItemBox& box, const std::string& text) {
-  Measure measure{page};
-  int end = box.y;
-  CellExtent extent;
-  MultiCell(measure, end, box.x, box.y, box.width, box.points, text, box.align, &extent);
-  return extent.last_top;
-}
-
 struct Place {
   int sheet, row, column;
 };
@@ -86,6 +78,35 @@ struct CheckedCells {
            clean.end();
   }
 };
+
+// Where a text's last line would start below the top of its box, by text and box: the pages
+// of a file measure the same subjects and marks again and again.
+struct LastLineOffsets {
+  struct Entry {
+    int width, points, align, offset;
+  };
+  std::map<std::string, std::vector<Entry>, std::less<>> known;
+};
+
+// The top of the last line `text` would take in `box`.
+int LastLineTop(PageSurface& page, const ItemBox& box, const std::string& text,
+                LastLineOffsets& offsets) {
+  if (auto it = offsets.known.find(text); it != offsets.known.end()) {
+    for (const LastLineOffsets::Entry& e : it->second) {
+      if (e.width != box.width || e.points != box.points || e.align != box.align) continue;
+      // Measuring leaves the page's font set and selected: so does this.
+      page.SetFont("Times", box.points);
+      page.TextHeight("");
+      return box.y + e.offset;
+    }
+  }
+  Measure measure{page};
+  int end = box.y;
+  CellExtent extent;
+  MultiCell(measure, end, box.x, box.y, box.width, box.points, text, box.align, &extent);
+  offsets.known[text].push_back({box.width, box.points, box.align, extent.last_top - box.y});
+  return extent.last_top;
+}
 
 // Draws the text items of one page and says what is wrong with the cells they print.
 class ItemWriter {
@@ -273,6 +294,7 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
   auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   const std::vector<int> rows = PupilRows(state, kListSheet);
   CheckedCells checked;
+  LastLineOffsets offsets;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
@@ -326,7 +348,7 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
       if (heading.empty() || subjects[x].empty()) continue;
       ItemBox entry = list;
       entry.y = state.lposy;
-      if (left_out.empty() && LastLineTop(page, entry, heading) < py5 - 160)
+      if (left_out.empty() && LastLineTop(page, entry, heading, offsets) < py5 - 160)
         items.Item(entry, heading, {Place{kListSheet, kHeadingRow, x}}, 0);
       else
         left_out.push_back(heading);
@@ -347,6 +369,7 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
   const bool short_words = l.pw2 < 360 || l.pw4 < 360;
   const std::vector<int> rows = PupilRows(state, kListSheet);
   CheckedCells checked;
+  LastLineOffsets offsets;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
@@ -370,8 +393,8 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
     };
     // Where an entry starting at lposy would have its last line: it fits above bottom - 60.
     auto fits = [&](const std::string& subject, const std::string& mark) {
-      const int last = std::max(LastLineTop(page, at(col.subject), subject),
-                                LastLineTop(page, at(col.mark), mark));
+      const int last = std::max(LastLineTop(page, at(col.subject), subject, offsets),
+                                LastLineTop(page, at(col.mark), mark, offsets));
       return last < col.bottom - 60;
     };
     std::vector<std::string> left_out;

@@ -97,7 +97,13 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
     while (to > from && (is(to - 1, ' ') || (amp_too && is(to - 1, '&')))) --to;
     const std::string_view shown =
         text.substr(chars.starts[from], chars.starts[to] - chars.starts[from]);
-    const int line_width = canvas.TextWidth(shown);
+    // A line of well-formed characters is as wide as they are together; else the canvas
+    // decides how its malformed bytes read.
+    int line_width = 0;
+    if (chars.well_formed)
+      for (size_t k = from; k < to; ++k) line_width += widths[k];
+    else
+      line_width = canvas.TextWidth(shown);
     int px = tposx;
     if (alg == alCenter) px = tposx + (width - line_width) / 2;
     if (alg == alRight) px = tposx + width - line_width;

@@ -42,7 +42,9 @@ float TPdfCanvasGDI::I2X(float x) const {
 }
 
 float TPdfCanvasGDI::I2Y(float y) const {
-  const float height = FPage ? static_cast<float>(FPage->PageHeight()) : 0.0f;
+  const float height = fReplayPageHeight >= 0 ? fReplayPageHeight
+                       : FPage                ? static_cast<float>(FPage->PageHeight())
+                                              : 0.0f;
   return height - FOffsetYDef - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) * FDevScaleY;
 }
 
@@ -274,12 +276,16 @@ void TPdfCanvasGDI::RenderMetaFile(const TRecording& MF, float ScaleX, float Sca
   Engine->DC[0].ViewSize = MF.Size();
 
   GSave();
+  // A recording never resizes its page: its height is looked up once for every point.
+  fReplayPageHeight = FPage ? static_cast<float>(FPage->PageHeight()) : 0.0f;
   try {
     for (const TEmrRecord& record : MF.Records()) Engine->EnumEMFFunc(record);
   } catch (...) {
+    fReplayPageHeight = -1;
     GRestore();  // the content stays balanced; the error goes on
     throw;
   }
+  fReplayPageHeight = -1;
   GRestore();
 }
 

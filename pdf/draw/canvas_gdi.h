@@ -162,6 +162,8 @@ class TPdfCanvasGDI : public TPdfCanvas {
   TMeasuringDevice& FDC;
   TPdfFontTrueType* fPageFont = nullptr;
   std::vector<const TPdfFontTrueType*> fPageFonts;  // in the page's resources
+  // The page's height while a recording is replayed into it, else -1.
+  float fReplayPageHeight = -1;
   // The size of the last "Tf" and how it was written.
   float fTfSize = 0;
   std::string fTfSizeText;

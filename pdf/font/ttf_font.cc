@@ -330,21 +330,11 @@ int TPdfFontTrueType::FindOrAddUsedWideChar(char16_t aWideChar) {
   return index;
 }
 
-TUsedWide TPdfFontTrueType::UsedWideEntry(char16_t aWideChar) {
-  if (fWinAnsiFont != this) return fWinAnsiFont->UsedWideEntry(aWideChar);
+TUsedWide TPdfFontTrueType::AddUsedWideEntry(char16_t aWideChar) {
   // An entry never changes once the character is in the list.
-  WideSlot& slot = fWideCache[aWideChar & 0xFF];
-  if (slot.c == aWideChar && aWideChar != 0) return slot.entry;
   const TUsedWide entry = fUsedWide[static_cast<size_t>(FindOrAddUsedWideChar(aWideChar))];
-  slot = {aWideChar, entry};
+  fWideCache[aWideChar & 0xFF] = {aWideChar, entry};
   return entry;
-}
-
-uint16_t TPdfFontTrueType::GetWideCharWidth(char16_t aWideChar) {
-  if (fWinAnsiFont != this) return fWinAnsiFont->GetWideCharWidth(aWideChar);
-  const int code = WinAnsiCodeOf(aWideChar);
-  if (code >= 0) return code > 31 ? fWinAnsiWidth[code - 32] : fDefaultWidth;
-  return UsedWideEntry(aWideChar).Width;
 }
 
 void TPdfFontTrueType::PrepareForSaving() {

@@ -152,9 +152,18 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   // companion) first when needed.
   int FindOrAddUsedWideChar(char16_t aWideChar);
   // The single-byte font's entry of aWideChar in that list, added as above when needed.
-  TUsedWide UsedWideEntry(char16_t aWideChar);
+  TUsedWide UsedWideEntry(char16_t aWideChar) {
+    const WideSlot& slot = fWinAnsiFont->fWideCache[aWideChar & 0xFF];
+    if (slot.c == aWideChar && aWideChar != 0) return slot.entry;
+    return fWinAnsiFont->AddUsedWideEntry(aWideChar);
+  }
   // Width in thousandths of an em (0 when the face has no glyph for it).
-  uint16_t GetWideCharWidth(char16_t aWideChar);
+  uint16_t GetWideCharWidth(char16_t aWideChar) {
+    const TPdfFontTrueType& ttf = *fWinAnsiFont;
+    const int code = WinAnsiCodeOf(aWideChar);
+    if (code >= 0) return code > 31 ? ttf.fWinAnsiWidth[code - 32] : ttf.fDefaultWidth;
+    return UsedWideEntry(aWideChar).Width;
+  }
   // Makes the companion of a single-byte font when it has none; returns it.
   TPdfFontTrueType* CreateAssociatedUnicodeFont();
 
@@ -162,6 +171,7 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
 
  private:
   friend class TPdfTTF;
+  TUsedWide AddUsedWideEntry(char16_t aWideChar);  // UsedWideEntry past its table
   void PrepareWinAnsiForSaving();
   void PrepareUnicodeForSaving();
   void EmbedSubset();
