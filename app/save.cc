@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,11 +149,18 @@ void CreateBlank2(AppState& state, const fs::path& Value, pdf::FontSource& fonts
   Create(state, Value, 2, fonts, progress);
 }
 
+namespace {
+
+// The process's font source (ProcessFonts); set up at compile time, so it outlives the spare
+// thread below, which may still be making it when the program ends.
+std::mutex g_fonts_mutex;
+std::unique_ptr<pdf::FontSource> g_fonts;
+
+}  // namespace
+
 pdf::FontSource& ProcessFonts() {
-  static std::mutex mutex;
-  static std::unique_ptr<pdf::FontSource> fonts;
-  std::lock_guard lock(mutex);
-  if (!fonts) {
+  std::lock_guard lock(g_fonts_mutex);
+  if (!g_fonts) {
     std::unique_ptr<pdf::FontSource> made;
     try {
       made = std::make_unique<pdf::FontSource>();
@@ -159,15 +168,74 @@ pdf::FontSource& ProcessFonts() {
     }
     RequirePageFace(made.get());
     made->InstalledFamilies();  // every document asks for the list
-    fonts = std::move(made);
+    g_fonts = std::move(made);
   }
-  return *fonts;
+  return *g_fonts;
 }
 
 pdf::FontSource* PageFontSource(pdf::FontSource* given) {
   if (!given) return &ProcessFonts();
   RequirePageFace(given);
   return given;
+}
+
+namespace {
+
+// The second thread of the saves, kept for the life of the process: it runs what it is given,
+// in turn. A core that has been idle can take milliseconds to start a new thread; this one is
+// started once, early, and kept busy from the font set-up straight into the save.
+class SpareThread {
+ public:
+  ~SpareThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+  }
+  void Post(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();  // tasks keep their errors to themselves
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stop_ = false;
+  std::jthread thread_{[this] { Loop(); }};  // last: starts when the rest is ready
+};
+
+SpareThread& Spare() {
+  static SpareThread spare;
+  return spare;
+}
+
+}  // namespace
+
+void PrepareSave() {
+  Spare().Post([] {
+    try {
+      ProcessFonts();
+    } catch (const std::exception&) {  // said again by the save that needs the fonts
+    }
+  });
 }
 
 namespace {
@@ -265,8 +333,18 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
     }
   };
   {
+    // The spare thread and, for a third file at once, one made for this save.
+    std::latch spare_done(1);
+    Spare().Post([&] {
+      take_files(false);
+      spare_done.count_down();
+    });
+    const struct Join {
+      std::latch& done;
+      ~Join() { done.wait(); }
+    } join{spare_done};
     std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(take_files, false);
+    for (unsigned t = 2; t < threads; ++t) helpers.emplace_back(take_files, false);
     take_files(true);
     relay.Show(true);
   }

@@ -84,6 +84,11 @@ std::vector<Finding> CheckAndSave(AppState& state, const std::filesystem::path& 
 // EPageFontMissing, at each call until a face is found, when none can print the pages.
 pdf::FontSource& ProcessFonts();
 
+// Starts the work of the saves to come on a second core: the process's fonts are set up there
+// at once (ProcessFonts), while the caller goes on, for instance reading the workbook; the
+// saves then build files on that same thread beside the calling one.
+void PrepareSave();
+
 // `given` after RequirePageFace, or ProcessFonts() when null.
 pdf::FontSource* PageFontSource(pdf::FontSource* given);
 

@@ -11,7 +11,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/batch.h"
@@ -185,21 +184,13 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
-  {
-    // Fontconfig is set up and the faces are found while the workbook is read.
-    std::jthread fonts_ready([] {
-      try {
-        ProcessFonts();
-      } catch (const std::exception&) {  // said by the save below
-      }
-    });
-    try {
-      ImportWorkbook(state, book);
-      CheckChosenRows(state.tables, state.chosen_rows);
-    } catch (const std::runtime_error& e) {
-      std::cerr << "certfill: " << e.what() << "\n";
-      return kBadInput;
-    }
+  PrepareSave();  // fontconfig is set up and the faces are found while the workbook is read
+  try {
+    ImportWorkbook(state, book);
+    CheckChosenRows(state.tables, state.chosen_rows);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
   }
   SelectProfile(state.posarray, row);
   if (out.empty()) {
