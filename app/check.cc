@@ -187,11 +187,14 @@ void CheckWholeWorkbook(const Workbook& book, const Findings& report) {
 }
 
 void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& report) {
-  AppState every = state;
-  every.chosen_rows.clear();
+  if (!state.chosen_rows.empty()) {
+    AppState every = state;
+    every.chosen_rows.clear();
+    return CheckPages(every, fonts, report);
+  }
   for (auto build : {BuildTitul, BuildBlank1, BuildBlank2}) {
     PdfCertificateDocument doc(&fonts);  // measured like the save, never written
-    build(every, doc, {}, report);
+    build(state, doc, {}, report);
   }
 }
 

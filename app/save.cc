@@ -70,7 +70,8 @@ std::string WhyNotWritten(const fs::path& file) {
   throw ESaveError(note.empty() ? message : message + " " + note);
 }
 
-using Builder = void (*)(AppState&, CertificateDocument&, const PageProgress&, const Findings&);
+using Builder = int (*)(const AppState&, CertificateDocument&, const PageProgress&,
+                        const Findings&);
 constexpr Builder kBuilders[] = {BuildTitul, BuildBlank1, BuildBlank2};
 
 // Titles list the pupils of sheet 1, both blank pages those of sheet 2.
@@ -94,7 +95,7 @@ void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string
 // Makes the document of `file` and draws its pages into a temporary file beside its target,
 // reporting to `report`; then, unless `spoiled` says the set will not be kept, completes the
 // file and closes it, ready to be renamed (else returns null and the temporary file goes).
-std::unique_ptr<pdf::TAtomicFile> Write(AppState& state, const fs::path& folder, int file,
+std::unique_ptr<pdf::TAtomicFile> Write(const AppState& state, const fs::path& folder, int file,
                                         pdf::FontSource& fonts, const PageProgress& progress,
                                         const Findings& report = {},
                                         const std::function<bool()>& spoiled = {}) {
@@ -229,20 +230,15 @@ SpareThread& Spare() {
 
 }  // namespace
 
-void PrepareSave() {
-  Spare().Post([] {
-    try {
-      ProcessFonts();
-    } catch (const std::exception&) {  // said again by the save that needs the fonts
-    }
-  });
+void RunOnSaveThread(std::function<void()> task) {
+  Spare().Post(std::move(task));
 }
 
 namespace {
 
-// Builds and writes one file; runs on any thread with a state of its own.
-using FileWork = std::function<std::unique_ptr<pdf::TAtomicFile>(int file, AppState& state,
-                                                                 const PageProgress& progress)>;
+// Builds and writes one file; runs on any thread.
+using FileWork =
+    std::function<std::unique_ptr<pdf::TAtomicFile>(int file, const PageProgress& progress)>;
 
 // The progress of the files built side by side, handed to the calling thread, which alone
 // calls the caller's progress: in file order, as a save on one thread reports it.
@@ -295,8 +291,7 @@ class Relay {
 
 // Runs `work` for the three files, on the calling thread and up to `threads` - 1 more, and
 // returns their temporary files; the first file's error, if any, is thrown once all stopped.
-std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
-                                                            const SaveProgress& progress,
+std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(const SaveProgress& progress,
                                                             unsigned threads,
                                                             const FileWork& work) {
   std::array<std::unique_ptr<pdf::TAtomicFile>, 3> files;
@@ -304,14 +299,12 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
   threads = std::min(threads, 3u);
   if (threads < 2) {
     for (int i = 0; i < 3; ++i)
-      files[i] = work(i, state, [&progress, i](int done, int total) {
+      files[i] = work(i, [&progress, i](int done, int total) {
         if (progress) progress(i, done, total);
       });
     return files;
   }
-  // The generators keep their place on the page in the state: the title page is built on
-  // `state`, the blank pages each on a copy of their own. The longest first: the title page
-  // with its QR codes, then blank page 2 with the marks.
+  // The longest first: the title page with its QR codes, then blank page 2 with the marks.
   constexpr std::array<int, 3> kOrder = {0, 2, 1};
   std::atomic<size_t> next{0};
   std::array<std::exception_ptr, 3> errors;
@@ -324,8 +317,7 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(AppState& state,
           relay.Report(i, done, total);
           if (calling_thread) relay.Show(false);
         };
-        files[i] =
-            i == 0 ? work(i, state, pages) : work(i, *std::make_unique<AppState>(state), pages);
+        files[i] = work(i, pages);
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -361,10 +353,9 @@ void SaveCertificates(AppState& state, const fs::path& folder, const SaveProgres
   RequireShortNames(OutputFiles(folder, OutputName(state)), OutputName(state));
   // The three files measure and write with the same faces.
   fonts = PageFontSource(fonts);
-  auto files =
-      BuildFiles(state, progress, threads, [&](int file, AppState& own, const PageProgress& pages) {
-        return Write(own, folder, file, *fonts, pages);
-      });
+  auto files = BuildFiles(progress, threads, [&](int file, const PageProgress& pages) {
+    return Write(state, folder, file, *fonts, pages);
+  });
   Commit({files[0].get(), files[1].get(), files[2].get()}, OutputName(state));
 }
 
@@ -388,13 +379,12 @@ std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
   // Each file collects its own findings; a file is written only while no error is known.
   std::atomic<bool> spoiled = HasErrors(findings);
   std::array<std::vector<Finding>, 3> pages;
-  auto files = BuildFiles(
-      state, progress, threads, [&](int file, AppState& own, const PageProgress& pupils) {
-        return Write(own, folder, file, *fonts, pupils, Findings(pages[file]), [&] {
-          if (HasErrors(pages[file])) spoiled = true;
-          return spoiled.load();
-        });
-      });
+  auto files = BuildFiles(progress, threads, [&](int file, const PageProgress& pupils) {
+    return Write(state, folder, file, *fonts, pupils, Findings(pages[file]), [&] {
+      if (HasErrors(pages[file])) spoiled = true;
+      return spoiled.load();
+    });
+  });
   for (auto& list : pages)
     for (Finding& f : list) report.Add(std::move(f));
   SortFindings(findings);

@@ -84,10 +84,11 @@ std::vector<Finding> CheckAndSave(AppState& state, const std::filesystem::path& 
 // EPageFontMissing, at each call until a face is found, when none can print the pages.
 pdf::FontSource& ProcessFonts();
 
-// Starts the work of the saves to come on a second core: the process's fonts are set up there
-// at once (ProcessFonts), while the caller goes on, for instance reading the workbook; the
-// saves then build files on that same thread beside the calling one.
-void PrepareSave();
+// Runs `task` (which must not throw) on the thread that builds files beside the calling one
+// in the saves, after what that thread was given before. A caller with work to do before a
+// save can start it there at once, and the save finds that core awake: the command line reads
+// the workbook on it while the fonts are set up.
+void RunOnSaveThread(std::function<void()> task);
 
 // `given` after RequirePageFace, or ProcessFonts() when null.
 pdf::FontSource* PageFontSource(pdf::FontSource* given);

@@ -7,8 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <latch>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,10 +186,25 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
-  PrepareSave();  // fontconfig is set up and the faces are found while the workbook is read
+  // The workbook is read beside while fontconfig is set up and the faces are found here.
+  std::exception_ptr unread;
+  std::latch read(1);
+  RunOnSaveThread([&] {
+    try {
+      ImportWorkbook(state, book);
+      CheckChosenRows(state.tables, state.chosen_rows);
+    } catch (...) {
+      unread = std::current_exception();
+    }
+    read.count_down();
+  });
   try {
-    ImportWorkbook(state, book);
-    CheckChosenRows(state.tables, state.chosen_rows);
+    ProcessFonts();
+  } catch (const std::exception&) {  // said by the save below
+  }
+  read.wait();
+  try {
+    if (unread) std::rethrow_exception(unread);
   } catch (const std::runtime_error& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadInput;

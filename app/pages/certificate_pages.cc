@@ -218,8 +218,8 @@ bool IsDuplicate(const std::string& flag) {
   return flag == "Да";
 }
 
-void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& progress,
-                const Findings& report) {
+int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgress& progress,
+               const Findings& report) {
   const TitulLayout l = ComputeTitulLayout(state, report);
   const Tables& t = state.tables;
   const SheetTable& s3 = t[kSettingsSheet];
@@ -228,11 +228,12 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
   const std::vector<int> rows = PupilRows(state, kMarksSheet);
   qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
   CheckedCells checked;
+  int lposy = 0;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    ItemWriter items(page, state.lposy, t, report, checked);
+    ItemWriter items(page, lposy, t, report, checked);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
     items.Item(TitulBox(l, 1), pupil[kSurname], {on_1(kSurname)}, 1);
     items.Item(TitulBox(l, 2), pupil[kName] + " " + pupil[kPatronymic],
@@ -284,10 +285,11 @@ void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& p
     if (IsDuplicate(pupil[kDuplicate])) items.Item(TitulBox(l, 9), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
+  return lposy;
 }
 
-void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& progress,
-                 const Findings& report) {
+int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgress& progress,
+                const Findings& report) {
   const Blank1Layout l = ComputeBlank1Layout(state, report);
   const Tables& t = state.tables;
   const SheetTable& s3 = t[kSettingsSheet];
@@ -295,12 +297,13 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
   const std::vector<int> rows = PupilRows(state, kListSheet);
   CheckedCells checked;
   LastLineOffsets offsets;
+  int lposy = 0;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     const auto& subjects = t[kListSheet][y];
     PageSurface& page = doc.AddPage();
-    ItemWriter items(page, state.lposy, t, report, checked);
+    ItemWriter items(page, lposy, t, report, checked);
     auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
     // Name, date of birth and number come from sheet 1: without that row there is no pupil.
     const bool on_sheet1 = !pupil[kSurname].empty();
@@ -341,13 +344,13 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
     // last line starts above py5 - 160.
     const ItemBox list = Blank1Box(l, kBlank1ListItem);
     const int py5 = l.py[5];
-    state.lposy = list.y;
+    lposy = list.y;
     std::vector<std::string> left_out;
     for (int x = kFirstListed; x <= kLastListed; ++x) {
       const std::string& heading = t[kListSheet][kHeadingRow][x];
       if (heading.empty() || subjects[x].empty()) continue;
       ItemBox entry = list;
-      entry.y = state.lposy;
+      entry.y = lposy;
       if (left_out.empty() && LastLineTop(page, entry, heading, offsets) < py5 - 160)
         items.Item(entry, heading, {Place{kListSheet, kHeadingRow, x}}, 0);
       else
@@ -356,25 +359,26 @@ void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& 
     if (!left_out.empty()) Overflow(report, 1, kListSheet, y, left_out);
 
     // The free part of the list is crossed out with a Z.
-    CrossOut(page, list.x + 50, list.x + list.width - 50, state.lposy + 20, py5 - 130, kBlank1Room);
+    CrossOut(page, list.x + 50, list.x + list.width - 50, lposy + 20, py5 - 130, kBlank1Room);
     if (IsDuplicate(pupil[kDuplicate])) items.Item(Blank1Box(l, 9), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
+  return lposy;
 }
 
-void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& progress,
-                 const Findings& report) {
+int BuildBlank2(const AppState& state, CertificateDocument& doc, const PageProgress& progress,
+                const Findings& report) {
   const Blank2Layout l = ComputeBlank2Layout(state, report);
   const Tables& t = state.tables;
   const bool short_words = l.pw2 < 360 || l.pw4 < 360;
   const std::vector<int> rows = PupilRows(state, kListSheet);
   CheckedCells checked;
   LastLineOffsets offsets;
+  int lposy = 0;
   int done = 0;
   for (int y : rows) {
     const auto& pupil = t[kMarksSheet][y];
     PageSurface& page = doc.AddPage();
-    int& lposy = state.lposy;
     ItemWriter items(page, lposy, t, report, checked);
     // The column being filled: its subject and mark boxes (their tops move down the list) and
     // its bottom.
@@ -434,6 +438,7 @@ void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& 
       items.Item(Blank2Box(l, kBlank2Duplicate), "ДУБЛИКАТ", {}, 0);
     if (progress) progress(++done, static_cast<int>(rows.size()));
   }
+  return lposy;
 }
 
 }  // namespace certfill

@@ -10,7 +10,7 @@
 // page), EQrPayloadTooLong (a title page's QR code cannot hold the pupil's data),
 // EUnprintableCharacter (a character the face has no glyph for). Warnings, when collecting:
 // characters the pages drop, texts wider or taller than their box, a QR code too dense to scan
-// reliably. `lposy` is left where the last text of the last page ended.
+// reliably. Each returns `lposy`: the top of the line after the last text of the last page.
 #pragma once
 
 #include <functional>
@@ -58,11 +58,11 @@ bool IsDuplicate(const std::string& flag);
 // The largest QR symbol that still scans reliably at 20 mm: version 20 (97 modules a side).
 inline constexpr int kMaxReliableQrRows = 97;
 
-void BuildTitul(AppState& state, CertificateDocument& doc, const PageProgress& progress = {},
+int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgress& progress = {},
+               const Findings& report = {});
+int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgress& progress = {},
                 const Findings& report = {});
-void BuildBlank1(AppState& state, CertificateDocument& doc, const PageProgress& progress = {},
-                 const Findings& report = {});
-void BuildBlank2(AppState& state, CertificateDocument& doc, const PageProgress& progress = {},
-                 const Findings& report = {});
+int BuildBlank2(const AppState& state, CertificateDocument& doc, const PageProgress& progress = {},
+                const Findings& report = {});
 
 }  // namespace certfill

@@ -171,8 +171,8 @@ TEST(Blank1, CrossingOutDependsOnTheRoomLeft) {
     }
     if (long_last) s.tables[1][1][4 + subjects - 1] = std::string(130, 'w') + " два";
     RecordingDocument doc;
-    BuildBlank1(s, doc);
-    return std::make_pair(doc.pages[0].Strokes(), s.lposy);
+    const int lposy = BuildBlank1(s, doc);
+    return std::make_pair(doc.pages[0].Strokes(), lposy);
   };
   auto [none, empty_lposy] = strokes_after(0, false);
   EXPECT_EQ(none.size(), 3u);
@@ -361,12 +361,12 @@ TEST(Blank2, Column2IsCrossedOutOnlyBelowTheList) {
   for (auto [subjects, end] : cases) {
     AppState s = Blank2State(0, subjects, 200);
     RecordingDocument doc;
-    BuildBlank2(s, doc);
-    EXPECT_EQ(s.lposy, end);
+    const int lposy = BuildBlank2(s, doc);
+    EXPECT_EQ(lposy, end);
     const auto strokes = doc.pages[0].Strokes();
     EXPECT_EQ(strokes.size(), end + 20 + 40 < 1965 ? 3u : end + 20 < 1965 ? 1u : 0u) << subjects;
     for (const auto& stroke : strokes) {
-      EXPECT_GE(std::min(stroke[1], stroke[3]), s.lposy) << subjects;
+      EXPECT_GE(std::min(stroke[1], stroke[3]), lposy) << subjects;
       EXPECT_LE(std::max(stroke[1], stroke[3]), 1965) << subjects;
     }
   }
