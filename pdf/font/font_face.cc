@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace certfill::pdf {
 
@@ -105,10 +104,15 @@ FontFace::FontFace(FT_LibraryRec_* library, const std::string& file, int index)
       index_(index),
       face_(nullptr, [](FT_FaceRec_* f) { FT_Done_Face(f); }),
       char_advances_(NewCache()) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  if (!in || !(content << in.rdbuf())) throw EFontFileError("Cannot read the font file " + file);
-  bytes_ = std::move(content).str();
+  // Read at its exact size: the bytes stay for the life of the face.
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size > 0) {
+    bytes_.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(bytes_.data(), size);
+  }
+  if (size <= 0 || !in) throw EFontFileError("Cannot read the font file " + file);
 
   FT_Face face = nullptr;
   if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes_.data()),
