@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = 16 * 1024;
 constexpr size_t kNameMax = 255;  // bytes of one name, on every file system we write to
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int err) {

@@ -94,8 +94,8 @@ int64_t ScaleFontUnits(int64_t value, int64_t num, int64_t den) {
 }
 
 FontFace::Cache FontFace::NewCache() {
-  Cache cache(new std::atomic<int32_t>[kCachedChars]);
-  for (char32_t c = 0; c < kCachedChars; ++c) cache[c].store(-1, std::memory_order_relaxed);
+  Cache cache(new std::atomic<int32_t>[kCacheSlots]);
+  for (int slot = 0; slot < kCacheSlots; ++slot) cache[slot].store(-1, std::memory_order_relaxed);
   return cache;
 }
 
@@ -169,24 +169,25 @@ FontFace::FontFace(FT_LibraryRec_* library, const std::string& file, int index)
 FontFace::~FontFace() = default;
 
 int32_t FontFace::CharEntry(char32_t c) const {
-  int32_t entry = char_advances_[c].load(std::memory_order_relaxed);
+  std::atomic<int32_t>& cached = char_advances_[CacheSlot(c)];
+  int32_t entry = cached.load(std::memory_order_relaxed);
   if (entry < 0) {
     std::lock_guard lock(mutex_);
     const FT_UInt glyph = FT_Get_Char_Index(face_.get(), c);
     entry = GlyphAdvanceUnits(glyph) | (glyph == 0 ? kNoGlyph : 0);
-    char_advances_[c].store(entry, std::memory_order_relaxed);
+    cached.store(entry, std::memory_order_relaxed);
   }
   return entry;
 }
 
 bool FontFace::HasCharacter(char32_t c) const {
-  if (c < kCachedChars) return (CharEntry(c) & kNoGlyph) == 0;
+  if (CacheSlot(c) >= 0) return (CharEntry(c) & kNoGlyph) == 0;
   return FT_Get_Char_Index(face_.get(), c) != 0;
 }
 
 int FontFace::AdvanceUnits(char32_t c) const {
   // The characters of Russian and Latin text are looked up in the character map once.
-  if (c < kCachedChars) return CharEntry(c) & ~kNoGlyph;
+  if (CacheSlot(c) >= 0) return CharEntry(c) & ~kNoGlyph;
   std::lock_guard lock(mutex_);
   return GlyphAdvanceUnits(FT_Get_Char_Index(face_.get(), c));
 }
@@ -281,7 +282,8 @@ std::vector<int> ScaledFont::Advances(std::string_view utf8) const {
 
 int ScaledFont::AdvanceToCache(char32_t c) const {
   const int advance = Advance(c);
-  if (c < FontFace::kCachedChars) advances_[c].store(advance, std::memory_order_relaxed);
+  if (const int slot = FontFace::CacheSlot(c); slot >= 0)
+    advances_[slot].store(advance, std::memory_order_relaxed);
   return advance;
 }
 

@@ -93,7 +93,7 @@ class FontFace {
  private:
   friend class ScaledFont;
   int AdvanceUnits(char32_t c) const;  // font units; glyph 0's advance for a missing glyph
-  // The cache entry of a character below kCachedChars, looked up first when needed: its
+  // The cache entry of a character with a CacheSlot, looked up first when needed: its
   // advance in font units, with kNoGlyph set when the character map has no glyph for it.
   int32_t CharEntry(char32_t c) const;
   static constexpr int32_t kNoGlyph = int32_t{1} << 30;
@@ -111,9 +111,15 @@ class FontFace {
   int pitch_and_family_ = 0;
   bool fixed_pitch_ = false;
   std::vector<int32_t> advances_;  // per glyph, font units
-  // Advances of the characters below U+2200 (Latin, Cyrillic, punctuation, №) with their
-  // kNoGlyph bit, filled on use; -1 not looked up yet.
-  static constexpr char32_t kCachedChars = 0x2200;
+  // The characters of Russian and Latin text have a place in the caches: U+0000–U+04FF (Latin,
+  // Cyrillic) and U+2000–U+21FF (dashes, quotes, the ellipsis, №); others have none (-1).
+  static constexpr int kCacheSlots = 0x500 + 0x200;
+  static int CacheSlot(char32_t c) {
+    if (c < 0x500) return static_cast<int>(c);
+    if (c >= 0x2000 && c < 0x2200) return static_cast<int>(c - 0x2000 + 0x500);
+    return -1;
+  }
+  // Their advances with the kNoGlyph bit, by CacheSlot, filled on use; -1 not looked up yet.
   using Cache = std::unique_ptr<std::atomic<int32_t>[]>;
   static Cache NewCache();
   Cache char_advances_;
@@ -138,8 +144,8 @@ class ScaledFont {
   // The same, kept per size for the common characters: what measuring after every character
   // asks for.
   int CachedAdvance(char32_t c) const {
-    if (c < FontFace::kCachedChars) {
-      const int32_t advance = advances_[c].load(std::memory_order_relaxed);
+    if (const int slot = FontFace::CacheSlot(c); slot >= 0) {
+      const int32_t advance = advances_[slot].load(std::memory_order_relaxed);
       if (advance >= 0) return advance;
     }
     return AdvanceToCache(c);
