@@ -1,5 +1,6 @@
 // certfill: the certificate filler for terminals and scripts.
 // Exit status: 0 done, 1 bad input or data, 2 bad usage, 3 output could not be written.
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -588,5 +589,10 @@ int Run(int argc, char** argv) {
 }  // namespace certfill
 
 int main(int argc, char** argv) {
+  // Blocks of 128 KiB and more (a compressor's tables, a font subset, a part of a workbook)
+  // come from the system and go back to it when freed. By default the C library raises that
+  // limit after the first such block is freed and then keeps up to twice as much free memory
+  // in its heaps, which would add a few hundred kilobytes to the peak of a fill.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   return certfill::Run(argc, argv);
 }
