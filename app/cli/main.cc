@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -594,5 +595,8 @@ int main(int argc, char** argv) {
   // limit after the first such block is freed and then keeps up to twice as much free memory
   // in its heaps, which would add a few hundred kilobytes to the peak of a fill.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // The time zone is read once, before any thread starts: the dates of the files and of the
+  // workbook's parts are then converted on any thread without setting it up twice at once.
+  tzset();
   return certfill::Run(argc, argv);
 }
