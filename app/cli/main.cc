@@ -188,6 +188,12 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadUsage;
   }
+  // One workbook: blocks of 128 KiB and more (a font subset, a part of the workbook) come from
+  // the system and go back to it when freed. By default the C library raises that limit after
+  // the first such block is freed and then keeps up to twice as much free memory in its heaps,
+  // a few hundred kilobytes more at the peak of a fill. A batch keeps the default: its threads
+  // reuse those blocks without asking the system each time.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // The workbook is read beside while fontconfig is set up and the faces are found here.
   std::exception_ptr unread;
   std::latch read(1);
@@ -590,11 +596,6 @@ int Run(int argc, char** argv) {
 }  // namespace certfill
 
 int main(int argc, char** argv) {
-  // Blocks of 128 KiB and more (a compressor's tables, a font subset, a part of a workbook)
-  // come from the system and go back to it when freed. By default the C library raises that
-  // limit after the first such block is freed and then keeps up to twice as much free memory
-  // in its heaps, which would add a few hundred kilobytes to the peak of a fill.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // The time zone is read once, before any thread starts: the dates of the files and of the
   // workbook's parts are then converted on any thread without setting it up twice at once.
   tzset();
