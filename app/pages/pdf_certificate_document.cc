@@ -56,16 +56,6 @@ class PdfCertificateDocument::Page : public PageSurface {
   pdf::TPdfDocumentGDI& doc_;
 };
 
-pdf::FontSource* PageFonts(pdf::FontSource* given, std::optional<pdf::FontSource>& own) {
-  try {
-    if (!given) given = &own.emplace();
-  } catch (const pdf::EFontNotFound&) {
-    given = nullptr;
-  }
-  RequirePageFace(given);
-  return given;
-}
-
 void RequirePageFace(pdf::FontSource* fonts) {
   static constexpr std::string_view kFamily = "Times New Roman";
   static constexpr std::string_view kSameMetrics[] = {kFamily, "Liberation Serif", "Tinos"};

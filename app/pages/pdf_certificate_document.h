@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "app/pages/page_surface.h"
@@ -30,10 +29,6 @@ class EPageFontMissing : public std::runtime_error {
 // at all. Throws EPageFontMissing, in Russian, naming the family and the package to install;
 // a null `fonts` (the font system did not start) counts as no font at all.
 void RequirePageFace(pdf::FontSource* fonts);
-
-// The font source the pages are made with: `given`, or else one started in `own`; checked with
-// RequirePageFace.
-pdf::FontSource* PageFonts(pdf::FontSource* given, std::optional<pdf::FontSource>& own);
 
 class PdfCertificateDocument : public CertificateDocument {
  public:
