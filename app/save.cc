@@ -152,8 +152,9 @@ void CreateBlank2(AppState& state, const fs::path& Value, pdf::FontSource& fonts
 
 namespace {
 
-// The process's font source (ProcessFonts); set up at compile time, so it outlives the spare
-// thread below, which may still be making it when the program ends.
+// The process's font source (ProcessFonts). Initialised at compile time, these outlive the
+// spare thread below (a function's static, made later), whose last task may still use them
+// while the program ends.
 std::mutex g_fonts_mutex;
 std::unique_ptr<pdf::FontSource> g_fonts;
 
@@ -184,9 +185,11 @@ namespace {
 
 // The second thread of the saves, kept for the life of the process: it runs what it is given,
 // in turn. A core that has been idle can take milliseconds to start a new thread; this one is
-// started once, early, and kept busy from the font set-up straight into the save.
+// started once, early (the command line reads the workbook on it), and goes from that straight
+// into the save.
 class SpareThread {
  public:
+  bool IsCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
   ~SpareThread() {
     {
       std::lock_guard lock(mutex_);
@@ -325,18 +328,22 @@ std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(const SaveProgress& 
     }
   };
   {
-    // The spare thread and, for a third file at once, one made for this save.
-    std::latch spare_done(1);
-    Spare().Post([&] {
-      take_files(false);
-      spare_done.count_down();
-    });
+    // The spare thread and, for a third file at once, one made for this save (a save running
+    // on the spare thread itself makes its own).
+    const bool spare = !Spare().IsCurrent();
+    std::latch spare_done(spare ? 1 : 0);
+    if (spare) {
+      Spare().Post([&] {
+        take_files(false);
+        spare_done.count_down();
+      });
+    }
     const struct Join {
       std::latch& done;
       ~Join() { done.wait(); }
     } join{spare_done};
     std::vector<std::jthread> helpers;
-    for (unsigned t = 2; t < threads; ++t) helpers.emplace_back(take_files, false);
+    for (unsigned t = spare ? 2 : 1; t < threads; ++t) helpers.emplace_back(take_files, false);
     take_files(true);
     relay.Show(true);
   }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <map>
 
 #include "app/pages/dates.h"
@@ -89,7 +90,7 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
 // byte those of a save on one thread, and the progress still comes file after file.
 TEST(SaveCertificates, SideBySideGivesTheSameBytes) {
   setenv("SOURCE_DATE_EPOCH", "1750000000", 1);
-  TempDir one, two, three, checked;
+  TempDir one, two, three, checked, on_save_thread;
   AppState s = ExampleState();
   SaveCertificates(s, one.path(), {}, nullptr, 1);
   std::vector<int> order;
@@ -101,6 +102,13 @@ TEST(SaveCertificates, SideBySideGivesTheSameBytes) {
       nullptr, 3);
   SaveCertificates(s, two.path(), {}, nullptr, 2);
   EXPECT_TRUE(CheckAndSave(s, checked.path()).empty());
+  // A save given to the save thread itself cannot share that thread with itself.
+  std::latch done(1);
+  RunOnSaveThread([&] {
+    SaveCertificates(s, on_save_thread.path(), {}, nullptr, 2);
+    done.count_down();
+  });
+  done.wait();
   unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
   const auto a = Contents(one.path());
@@ -108,6 +116,7 @@ TEST(SaveCertificates, SideBySideGivesTheSameBytes) {
   EXPECT_TRUE(a == Contents(two.path()));
   EXPECT_TRUE(a == Contents(three.path()));
   EXPECT_TRUE(a == Contents(checked.path()));
+  EXPECT_TRUE(a == Contents(on_save_thread.path()));
 }
 
 // A save that fails in any one file writes nothing: the earlier set stays byte for byte, no
