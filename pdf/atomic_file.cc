@@ -46,7 +46,7 @@ fs::path FolderOf(const fs::path& file) {
 // or a file of a set being renamed (3), which only its CommitAll removes.
 struct TempSlot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
 constexpr int kSlots = 256;
 // Set up at compile time: a table filled at start-up would bring its megabyte into memory.
