@@ -25,15 +25,7 @@ using testing::RecordingPage;
 // reach the second column of blank page 2.
 Workbook Book() {
   Workbook b;
-  auto& s3 = b.tables[2];
-  for (int r : {11, 12, 13}) s3[r][2] = s3[r][3] = "0";
-  for (int r = 2; r <= 7; ++r) s3[r][0] = "Строка " + std::to_string(r + 1);
-  s3[2][2] = "25";
-  s3[2][3] = "июня";
-  s3[2][4] = "21";
-  s3[2][5] = "Директор";
-  s3[3][5] = "Смирнова Н. П.";
-  s3[2][6] = "0517";
+  testing::FillSettings(b.tables);
   auto& pupil = b.tables[0][2];
   pupil[1] = "Иванова";
   pupil[2] = "Анна";

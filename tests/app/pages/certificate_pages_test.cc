@@ -19,15 +19,7 @@ using Strokes = std::vector<std::array<int, 4>>;
 AppState BaseState() {
   AppState s;
   SelectProfile(s.posarray, 0);
-  auto& s3 = s.tables[2];
-  for (int r : {11, 12, 13}) s3[r][2] = s3[r][3] = "0";
-  for (int r = 2; r <= 7; ++r) s3[r][0] = "Строка " + std::to_string(r + 1);
-  s3[2][2] = "25";
-  s3[2][3] = "июня";
-  s3[2][4] = "21";
-  s3[2][5] = "Директор";
-  s3[3][5] = "Смирнова Н. П.";
-  s3[2][6] = "0517";
+  testing::FillSettings(s.tables);
   return s;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/pages/multi_cell.h"
 #include "app/pages/page_surface.h"
+#include "app/workbook/workbook_import.h"
 #include "pdf/code_page.h"
 #include "qr/qr_symbol.h"
 
@@ -85,5 +86,19 @@ class RecordingDocument : public CertificateDocument {
   PageSurface& AddPage() override { return pages.emplace_back(); }
   std::deque<RecordingPage> pages;
 };
+
+// The common data of sheet 3: no shifts, the texts A3–A8, the date of issue, the signer and
+// the text G3.
+inline void FillSettings(Tables& t) {
+  auto& s3 = t[2];
+  for (int r : {11, 12, 13}) s3[r][2] = s3[r][3] = "0";
+  for (int r = 2; r <= 7; ++r) s3[r][0] = "Строка " + std::to_string(r + 1);
+  s3[2][2] = "25";
+  s3[2][3] = "июня";
+  s3[2][4] = "21";
+  s3[2][5] = "Директор";
+  s3[3][5] = "Смирнова Н. П.";
+  s3[2][6] = "0517";
+}
 
 }  // namespace certfill::testing
