@@ -58,17 +58,6 @@ std::string PrintableText(std::string_view text, std::string_view line_break) {
   return out;
 }
 
-std::vector<char32_t> InvisibleCharacters(std::string_view text) {
-  std::vector<char32_t> found;
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = Utf8CharLength(text, i);
-    const char32_t c = CodePoint(text.substr(i, len));
-    if (c != '\n' && c != '\r' && IsInvisible(c)) found.push_back(c);
-    i += len;
-  }
-  return found;
-}
-
 namespace {
 
 // The code point of the character text[i, i + len) as CodePoint decodes it; `ok` tells whether

@@ -22,9 +22,6 @@ bool IsInvisible(char32_t c);
 // `text` without invisible characters; "\r\n", "\n" and "\r" become `line_break`, a tab a space.
 std::string PrintableText(std::string_view text, std::string_view line_break);
 
-// The characters of `text` that the pages drop or replace, line breaks excepted, in order.
-std::vector<char32_t> InvisibleCharacters(std::string_view text);
-
 // "U+1F600".
 std::string CodePointName(char32_t c);
 

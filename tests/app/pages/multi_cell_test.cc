@@ -281,6 +281,19 @@ TEST(MultiCell, DrawsWhatTheStringByStringWrappingDraws) {
   }
 }
 
+// The characters of `text` that the pages drop or replace, line breaks excepted, in order:
+// character by character.
+std::vector<char32_t> InvisibleCharacters(std::string_view text) {
+  std::vector<char32_t> found;
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = Utf8CharLength(text, i);
+    const char32_t c = CodePoint(text.substr(i, len));
+    if (c != '\n' && c != '\r' && IsInvisible(c)) found.push_back(c);
+    i += len;
+  }
+  return found;
+}
+
 // One pass gives what the printable filter, the split and the character functions give.
 TEST(SplitPrintable, MatchesFilterSplitAndCodePoints) {
   std::mt19937 random(15);
