@@ -52,7 +52,7 @@ void FillOne(const fs::path& book, int profile, const std::optional<fs::path>& o
       r.error = FindingsSummary(findings) + " Файлы не созданы." + errors;
       return;
     }
-    r.files = OutputFiles(folder, state.Fname);
+    r.files = OutputFiles(folder, state.book_name);
   } catch (const ESaveError& e) {
     r.status = 3;
     r.error = e.what();

@@ -18,7 +18,8 @@
 #include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
 #include "app/workbook/cells.h"
-#include "pdf/atomic_file.h"
+#include "file/atomic_file.h"
+#include "pdf/byte_stream.h"
 #include "pdf/errors.h"
 #include "pdf/font/font_source.h"
 
@@ -26,16 +27,16 @@ namespace certfill {
 
 namespace fs = std::filesystem;
 
-std::array<fs::path, 3> OutputFiles(const fs::path& folder, const std::string& Fname) {
+std::array<fs::path, 3> OutputFiles(const fs::path& folder, const std::string& book_name) {
   std::array<fs::path, 3> files;
-  for (size_t i = 0; i < files.size(); ++i) files[i] = folder / (Fname + kOutputSuffixes[i]);
+  for (size_t i = 0; i < files.size(); ++i) files[i] = folder / (book_name + kOutputSuffixes[i]);
   return files;
 }
 
-std::string EarlierSetNote(const fs::path& folder, const std::string& Fname) {
+std::string EarlierSetNote(const fs::path& folder, const std::string& book_name) {
   std::string names;
   std::error_code ec;
-  for (const fs::path& file : OutputFiles(folder, Fname)) {
+  for (const fs::path& file : OutputFiles(folder, book_name)) {
     if (!fs::is_regular_file(file, ec)) continue;
     names += (names.empty() ? "«" : ", «") + file.filename().string() + "»";
   }
@@ -63,10 +64,10 @@ std::string WhyNotWritten(const fs::path& file) {
   return "файл занят другой программой или диск недоступен";
 }
 
-[[noreturn]] void CannotWrite(const fs::path& target, const std::string& Fname) {
+[[noreturn]] void CannotWrite(const fs::path& target, const std::string& book_name) {
   std::string message =
       "Не удалось записать файл «" + target.string() + "»: " + WhyNotWritten(target) + ".";
-  const std::string note = EarlierSetNote(target.parent_path(), Fname);
+  const std::string note = EarlierSetNote(target.parent_path(), book_name);
   throw ESaveError(note.empty() ? message : message + " " + note);
 }
 
@@ -87,67 +88,70 @@ void RequirePupils(const AppState& state, int file) {
                     " — файл «" + OutputName(state) + kOutputSuffixes[file] + "» не создан.");
 }
 
-void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string& Fname) {
+void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string& book_name) {
   for (const fs::path& target : targets)
-    if (target.filename().native().size() > kNameMax) CannotWrite(target, Fname);
+    if (target.filename().native().size() > kNameMax) CannotWrite(target, book_name);
 }
 
 // Makes the document of `file` and draws its pages into a temporary file beside its target,
 // reporting to `report`; then, unless `spoiled` says the set will not be kept, completes the
 // file and closes it, ready to be renamed (else returns null and the temporary file goes).
-std::unique_ptr<pdf::TAtomicFile> Write(const AppState& state, const fs::path& folder, int file,
+std::unique_ptr<AtomicFile> Write(const AppState& state, const fs::path& folder, int file,
                                         pdf::FontSource& fonts, const PageProgress& progress,
                                         const Findings& report = {},
                                         const std::function<bool()>& spoiled = {}) {
   const fs::path target = OutputFiles(folder, OutputName(state))[file];
   try {
     // Each page goes into the file as soon as it is drawn.
-    auto out = std::make_unique<pdf::TAtomicFile>(target);
+    auto out = std::make_unique<AtomicFile>(target);
+    pdf::TFileByteStream stream(*out);
     PdfCertificateDocument doc(&fonts);
-    doc.WriteAsDrawn(*out);
+    doc.WriteAsDrawn(stream);
     kBuilders[file](state, doc, progress, report);
     if (spoiled && spoiled()) return nullptr;
-    doc.WriteTo(*out);
+    doc.WriteTo(stream);
     out->Close();
     return out;
   } catch (const pdf::EPdfStreamError&) {
     CannotWrite(target, OutputName(state));
+  } catch (const EFileError&) {
+    CannotWrite(target, OutputName(state));
   }
 }
 
-void Commit(const std::vector<pdf::TAtomicFile*>& files, const std::string& Fname) {
+void Commit(const std::vector<AtomicFile*>& files, const std::string& book_name) {
   try {
-    pdf::TAtomicFile::CommitAll(files);
-  } catch (const pdf::EPdfReplaceError& e) {
-    CannotWrite(e.target(), Fname);
-  } catch (const pdf::EPdfStreamError&) {
-    CannotWrite(files.front()->Target(), Fname);
+    AtomicFile::CommitAll(files);
+  } catch (const EReplaceError& e) {
+    CannotWrite(e.target(), book_name);
+  } catch (const EFileError&) {
+    CannotWrite(files.front()->Target(), book_name);
   }
 }
 
-void Create(AppState& state, const fs::path& Value, int file, pdf::FontSource& fonts,
+void Create(AppState& state, const fs::path& folder, int file, pdf::FontSource& fonts,
             const PageProgress& progress) {
   RequirePupils(state, file);
-  RequireShortNames(OutputFiles(Value, OutputName(state)), OutputName(state));
-  auto out = Write(state, Value, file, fonts, progress);
+  RequireShortNames(OutputFiles(folder, OutputName(state)), OutputName(state));
+  auto out = Write(state, folder, file, fonts, progress);
   Commit({out.get()}, OutputName(state));
 }
 
 }  // namespace
 
-void CreateTitul(AppState& state, const fs::path& Value, pdf::FontSource& fonts,
+void CreateTitul(AppState& state, const fs::path& folder, pdf::FontSource& fonts,
                  const PageProgress& progress) {
-  Create(state, Value, 0, fonts, progress);
+  Create(state, folder, 0, fonts, progress);
 }
 
-void CreateBlank1(AppState& state, const fs::path& Value, pdf::FontSource& fonts,
+void CreateBlank1(AppState& state, const fs::path& folder, pdf::FontSource& fonts,
                   const PageProgress& progress) {
-  Create(state, Value, 1, fonts, progress);
+  Create(state, folder, 1, fonts, progress);
 }
 
-void CreateBlank2(AppState& state, const fs::path& Value, pdf::FontSource& fonts,
+void CreateBlank2(AppState& state, const fs::path& folder, pdf::FontSource& fonts,
                   const PageProgress& progress) {
-  Create(state, Value, 2, fonts, progress);
+  Create(state, folder, 2, fonts, progress);
 }
 
 namespace {
@@ -241,7 +245,7 @@ namespace {
 
 // Builds and writes one file; runs on any thread.
 using FileWork =
-    std::function<std::unique_ptr<pdf::TAtomicFile>(int file, const PageProgress& progress)>;
+    std::function<std::unique_ptr<AtomicFile>(int file, const PageProgress& progress)>;
 
 // The progress of the files built side by side, handed to the calling thread, which alone
 // calls the caller's progress: in file order, as a save on one thread reports it.
@@ -294,10 +298,10 @@ class Relay {
 
 // Runs `work` for the three files, on the calling thread and up to `threads` - 1 more, and
 // returns their temporary files; the first file's error, if any, is thrown once all stopped.
-std::array<std::unique_ptr<pdf::TAtomicFile>, 3> BuildFiles(const SaveProgress& progress,
+std::array<std::unique_ptr<AtomicFile>, 3> BuildFiles(const SaveProgress& progress,
                                                             unsigned threads,
                                                             const FileWork& work) {
-  std::array<std::unique_ptr<pdf::TAtomicFile>, 3> files;
+  std::array<std::unique_ptr<AtomicFile>, 3> files;
   if (threads == 0) threads = std::thread::hardware_concurrency();
   threads = std::min(threads, 3u);
   if (threads < 2) {

@@ -1,5 +1,5 @@
 // The save: the title page, blank page 1 and blank page 2 of every pupil, written into one
-// folder as Fname + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf" (with chosen pupils only,
+// folder as book_name + "_Titul.pdf", "_Blank_1.pdf" and "_Blank_2.pdf" (with chosen pupils only,
 // OutputName(state) + the suffix: "ИМЯ_строки_5,7-9_Titul.pdf"). The three files are one
 // set: each is written to a temporary file, and only when all three are complete are they
 // renamed into place, so a failed save leaves the earlier set of that name exactly as it was
@@ -38,9 +38,9 @@ class ENoPupils : public std::runtime_error {
 inline constexpr std::array<const char*, 3> kOutputSuffixes = {"_Titul.pdf", "_Blank_1.pdf",
                                                                "_Blank_2.pdf"};
 
-// The three output paths for the workbook name `Fname` in `folder`.
+// The three output paths for the workbook name `book_name` in `folder`.
 std::array<std::filesystem::path, 3> OutputFiles(const std::filesystem::path& folder,
-                                                 const std::string& Fname);
+                                                 const std::string& book_name);
 
 // Called after each page: the file (0 title, 1 blank page 1, 2 blank page 2), the pages done
 // and the pages of that file.
@@ -48,15 +48,15 @@ using SaveProgress = std::function<void(int file, int done, int total)>;
 
 // What a failed save tells about the earlier files of that set: «Прежние файлы «…», «…» не
 // изменены.» naming those that exist, or empty when there are none.
-std::string EarlierSetNote(const std::filesystem::path& folder, const std::string& Fname);
+std::string EarlierSetNote(const std::filesystem::path& folder, const std::string& book_name);
 
 // The three generators: each makes its document, draws a page per pupil and writes it to
-// Value / (Fname + its suffix). `fonts` as below; `progress` gets (pages done, pages).
-void CreateTitul(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
+// folder / (book_name + its suffix). `fonts` as below; `progress` gets (pages done, pages).
+void CreateTitul(AppState& state, const std::filesystem::path& folder, pdf::FontSource& fonts,
                  const PageProgress& progress = {});
-void CreateBlank1(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
+void CreateBlank1(AppState& state, const std::filesystem::path& folder, pdf::FontSource& fonts,
                   const PageProgress& progress = {});
-void CreateBlank2(AppState& state, const std::filesystem::path& Value, pdf::FontSource& fonts,
+void CreateBlank2(AppState& state, const std::filesystem::path& folder, pdf::FontSource& fonts,
                   const PageProgress& progress = {});
 
 // `fonts`: a font source kept by the caller (tests give one of their own configuration); null

@@ -42,7 +42,7 @@ void BM_Import(benchmark::State& state) {
   for (auto _ : state) {
     certfill::AppState app;
     certfill::ImportWorkbook(app, Space().book);
-    benchmark::DoNotOptimize(app.attcount);
+    benchmark::DoNotOptimize(app.pupil_count);
   }
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);

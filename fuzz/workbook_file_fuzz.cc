@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!out) std::abort();
   }
   certfill::Workbook state;
-  state.Fname = "before";
+  state.book_name = "before";
   try {
     certfill::ImportWorkbook(state, WorkbookPath());
   } catch (const certfill::EWorkbookError&) {
-    if (state.Fname != "before" || state.attcount != 0) std::abort();
+    if (state.book_name != "before" || state.pupil_count != 0) std::abort();
   }
   std::error_code ec;
   std::filesystem::remove(WorkbookPath(), ec);

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     certfill::ImportWorkbook(state, file);
   } catch (const certfill::EWorkbookError&) {
     // Refused; nothing of the state may have changed.
-    if (!state.Fname.empty() || state.attcount != 0) std::abort();
+    if (!state.book_name.empty() || state.pupil_count != 0) std::abort();
   }
   return 0;
 }

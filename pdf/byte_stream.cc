@@ -19,4 +19,20 @@ void TMemoryByteStream::Clear() {
   std::string().swap(data_);
 }
 
+void TFileByteStream::Write(const void* data, size_t len) {
+  try {
+    file_.Write(data, len);
+  } catch (const EFileError& e) {
+    throw EPdfStreamError(e.what());
+  }
+}
+
+std::string TFileByteStream::ReadBack(int64_t offset, size_t len) {
+  try {
+    return file_.ReadBack(offset, len);
+  } catch (const EFileError& e) {
+    throw EPdfStreamError(e.what());
+  }
+}
+
 }  // namespace certfill::pdf

@@ -1,5 +1,5 @@
-// Destinations of the byte writer (TPdfWrite): an in-memory buffer and the abstract interface
-// that the file writer of SaveToFile implements. A stream only appends; it can read back what
+// Destinations of the byte writer (TPdfWrite): the abstract interface, an in-memory buffer and
+// a file written whole or not at all (AtomicFile). A stream only appends; it can read back what
 // it holds (TPdfWrite::ToPDFString). Failures raise EPdfStreamError.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "file/atomic_file.h"
 
 namespace certfill::pdf {
 
@@ -37,6 +39,19 @@ class TMemoryByteStream : public TByteStream {
 
  private:
   std::string data_;
+};
+
+// Writes into an AtomicFile kept by the caller; its EFileError becomes EPdfStreamError.
+class TFileByteStream : public TByteStream {
+ public:
+  explicit TFileByteStream(AtomicFile& file) : file_(file) {}
+
+  void Write(const void* data, size_t len) override;
+  int64_t Position() const override { return file_.Position(); }
+  std::string ReadBack(int64_t offset, size_t len) override;
+
+ private:
+  AtomicFile& file_;
 };
 
 }  // namespace certfill::pdf

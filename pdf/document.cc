@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "pdf/atomic_file.h"
-#include "pdf/code_page.h"
+#include "file/atomic_file.h"
+#include "text/code_page.h"
 #include "pdf/errors.h"
 #include "pdf/font_families.h"
 
@@ -48,9 +48,9 @@ TPdfDocument::TPdfDocument(bool AUseOutlines, uint32_t ACodePage, bool APDFA1,
                            const std::vector<std::string>* AInstalledFamilies)
     : FUseOutlines(AUseOutlines),
       FCharSet(0),
-      FCodePage(ACodePage != 0 ? ACodePage : kDefaultCodePage),
+      FCodePage(ACodePage != 0 ? ACodePage : text::kDefaultCodePage),
       fPDFA1(APDFA1) {
-  FCharSet = CharSetOfCodePage(FCodePage);
+  FCharSet = text::CharSetOfCodePage(FCodePage);
   SetDefaultPaperSize(psA4);
   FCanvas = std::make_unique<TPdfCanvas>(*this);
   FTrueTypeFonts = AInstalledFamilies ? *AInstalledFamilies : InstalledFontFamilies();
@@ -222,9 +222,10 @@ void TPdfDocument::SaveToStreamDirectEnd() {
 bool TPdfDocument::SaveToFile(const std::filesystem::path& aFileName) {
   if (fSaveToStreamWriter) return false;  // a direct save is under way; leave it alone
   try {
-    TAtomicFile file(aFileName);
+    AtomicFile file(aFileName);
+    TFileByteStream stream(file);
     try {
-      SaveToStream(file);
+      SaveToStream(stream);
     } catch (...) {
       AbortSave();  // a derived SaveToStream may leave the save open
       throw;

@@ -1,6 +1,6 @@
 #include "pdf/info.h"
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "pdf/errors.h"
 
 namespace certfill::pdf {
@@ -20,7 +20,7 @@ std::string TPdfInfo::Get(std::string_view key) const {
 }
 
 void TPdfInfo::Set(std::string_view key, std::string_view utf8) {
-  FData->AddItemTextString(key, Utf8ToUtf16(utf8));
+  FData->AddItemTextString(key, text::Utf8ToUtf16(utf8));
 }
 
 TPdfDateTime TPdfInfo::GetDate(std::string_view key) const {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "pdf/document.h"
 
 namespace certfill::pdf {
@@ -322,7 +322,7 @@ TPdfWrite& TPdfWrite::AddUnicodeHex(const char16_t* pw, size_t wideCharCount) {
 }
 
 TPdfWrite& TPdfWrite::AddToUnicodeHex(std::string_view text) {
-  for (char c : text) AddHex4(CodePageToUnicode(fCodePage, static_cast<uint8_t>(c)));
+  for (char c : text) AddHex4(certfill::text::CodePageToUnicode(fCodePage, static_cast<uint8_t>(c)));
   return *this;
 }
 

@@ -1,6 +1,6 @@
 #include "pdf/text.h"
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "pdf/pdf_write.h"
 
 namespace certfill::pdf {
@@ -19,21 +19,21 @@ void TPdfName::InternalWriteTo(TPdfWrite& W) {
 
 void TPdfTextUTF8::InternalWriteTo(TPdfWrite& W) {
   std::string winAnsi;
-  if (Utf8ToWinAnsiExact(FValue, winAnsi)) {
+  if (text::Utf8ToWinAnsiExact(FValue, winAnsi)) {
     W.Add('(').AddEscapeContent(winAnsi).Add(')');
   } else {
-    W.Add("<FEFF").AddUnicodeHex(Utf8ToUtf16(FValue)).Add('>');
+    W.Add("<FEFF").AddUnicodeHex(text::Utf8ToUtf16(FValue)).Add('>');
   }
 }
 
-TPdfTextString::TPdfTextString(std::u16string_view AValue) : TPdfTextUTF8(Utf16ToUtf8(AValue)) {}
+TPdfTextString::TPdfTextString(std::u16string_view AValue) : TPdfTextUTF8(text::Utf16ToUtf8(AValue)) {}
 
 std::u16string TPdfTextString::Value() const {
-  return Utf8ToUtf16(FValue);
+  return text::Utf8ToUtf16(FValue);
 }
 
 void TPdfTextString::SetValue(std::u16string_view v) {
-  FValue = Utf16ToUtf8(v);
+  FValue = text::Utf16ToUtf8(v);
 }
 
 }  // namespace certfill::pdf

@@ -26,7 +26,7 @@
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
-#include "pdf/atomic_file.h"
+#include "file/atomic_file.h"
 
 namespace certfill {
 namespace {
@@ -68,8 +68,8 @@ std::string JsonString(const std::string& s) {
 }
 
 void PrintJson(const AppState& state) {
-  std::string out = "{\"Fname\":" + JsonString(state.Fname) +
-                    ",\"attcount\":" + std::to_string(state.attcount) + ",\"delta\":[";
+  std::string out = "{\"Fname\":" + JsonString(state.book_name) +
+                    ",\"attcount\":" + std::to_string(state.pupil_count) + ",\"delta\":[";
   for (int i = 0; i < 2; ++i) {
     out += i ? ",[" : "[";
     for (int k = 0; k < kCorrections; ++k)
@@ -94,8 +94,8 @@ void PrintJson(const AppState& state) {
 void PrintSummary(const AppState& state) {
   using namespace cells;
   const auto& sheet3 = state.tables[kSettingsSheet];
-  std::cout << "Файл: " << state.Fname << "\n"
-            << "Учеников: " << state.attcount << "\n"
+  std::cout << "Файл: " << state.book_name << "\n"
+            << "Учеников: " << state.pupil_count << "\n"
             << "Сдвиги страниц, мм (вправо, вниз):\n";
   const char* pages[] = {"титульный лист", "страница 1", "страница 2"};
   for (int i = 0; i < 3; ++i) {
@@ -577,7 +577,7 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) {
     // Ctrl+C or a SIGTERM leaves no temporary file and the earlier files as they were.
-    pdf::RemoveTemporaryFilesOnInterrupt();
+    RemoveTemporaryFilesOnInterrupt();
     if (books.size() > 1 && !rows.empty()) {
       std::cerr << "certfill: --rows выбирает строки одной книги — укажите одну книгу\n";
       return kBadUsage;

@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> WriteCalibrationPages(TForm1& form, Dialogs& 
   if (!folder) return {};
   // The loaded workbook's shifts and corrections; none before a workbook was read.
   const AppState& state = form.state();
-  const Workbook* book = state.Fname.empty() ? nullptr : &state;
+  const Workbook* book = state.book_name.empty() ? nullptr : &state;
   try {
     const auto files = WriteCalibration(CalibrationState(maker, book), maker, *folder);
     form.StatusBar1.showMessage(

@@ -226,7 +226,7 @@ void TForm1::FormCreate() {
   CentreOnScreen(*this);
   SetBackground(GroupBox1, SystemColor(QPalette::Highlight));
   SetLabel(kTextLoad);
-  state_->attcount = 0;
+  state_->pupil_count = 0;
   for (const Manufacturer& m : atttemp()) ComboBox1.addItem(QString::fromStdString(m.name));
   ComboBox1.setCurrentIndex(-1);
 }
@@ -320,7 +320,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::ShowPupilCount() {
-  QString text = QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->attcount);
+  QString text = QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count);
   if (!state_->chosen_rows.empty())
     text += QStringLiteral("; выбраны строки ") +
             QString::fromStdString(RowListText(state_->chosen_rows));

@@ -110,7 +110,7 @@ void TForm1::RereadBook() {
     BookFailed(QString::fromUtf8(e.what()));
     return;
   }
-  panel0_.setText(QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->attcount));
+  panel0_.setText(QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count));
   BookLoaded(book_);
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 
 namespace certfill {
 
@@ -27,7 +27,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // A byte of text in the document's code page.
 char32_t DecodeByte(unsigned char byte, int codepage) {
-  return pdf::CodePageToUnicode(static_cast<uint32_t>(codepage), byte);
+  return text::CodePageToUnicode(static_cast<uint32_t>(codepage), byte);
 }
 
 bool IsLetter(char c) {
@@ -437,7 +437,7 @@ class Reader {
     const RtfCharFormat& f = State().chr;
     if (current_.runs.empty() || !(current_.runs.back().format == f))
       current_.runs.push_back({{}, f});
-    pdf::AppendUtf8(current_.runs.back().text, cp);
+    text::AppendUtf8(current_.runs.back().text, cp);
   }
 
   void EndParagraph() {

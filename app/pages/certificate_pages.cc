@@ -12,7 +12,7 @@
 #include "app/pages/pupil_choice.h"
 #include "app/pages/qr_payload.h"
 #include "app/workbook/cell_int.h"
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "qr/qr_error.h"
 #include "qr/qr_symbol.h"
 
@@ -258,7 +258,7 @@ int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgre
     const pdf::TRect AR{qr.x, qr.y, qr.x + qr.width, qr.y + qr.width};
     bool too_long = false;
     FQRCode.BeginUpdate();
-    FQRCode.SetData(pdf::Utf8ToUtf16(QrPayload(t, y)));
+    FQRCode.SetData(text::Utf8ToUtf16(QrPayload(t, y)));
     FQRCode.SetEncoding(0);
     FQRCode.SetErrorCorrectionOrdinal(qr::ecoH);
     FQRCode.SetQuietZone(0);

@@ -127,7 +127,7 @@ int FindManufacturer(const std::string& query) {
 
 void SelectProfile(PosArray& posarray, int index) {
   const std::vector<std::string> lines = ProfileLines(index);
-  for (int n = 0; n <= 122; ++n) posarray[n] = StrToIntDef(lines[n], 0);
+  for (int n = 0; n <= 122; ++n) posarray[n] = IntOr(lines[n], 0);
 }
 
 }  // namespace certfill

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "pdf/draw/geometry.h"
 
 namespace certfill {
@@ -33,7 +33,7 @@ class PageSurface {
   virtual void CharWidths(const char32_t* chars, size_t count, int* widths) {
     for (size_t i = 0; i < count; ++i) {
       std::string one;
-      pdf::AppendUtf8(one, chars[i]);
+      text::AppendUtf8(one, chars[i]);
       widths[i] = TextWidth(one);
     }
   }

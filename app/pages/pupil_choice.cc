@@ -89,8 +89,8 @@ std::vector<int> PupilRows(const AppState& state, int sheet) {
 }
 
 std::string OutputName(const AppState& state) {
-  if (state.chosen_rows.empty()) return state.Fname;
-  return state.Fname + "_строки_" + RowListText(state.chosen_rows);
+  if (state.chosen_rows.empty()) return state.book_name;
+  return state.book_name + "_строки_" + RowListText(state.chosen_rows);
 }
 
 }  // namespace certfill

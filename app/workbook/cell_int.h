@@ -1,7 +1,7 @@
 // Integer values of workbook texts, in two strengths:
 //  - CellInt: the strict conversion used for page shifts and the year of issue; a text that
 //    is not a decimal integer raises ECellConversion naming the sheet, the cell and the text.
-//  - StrToIntDef: the lenient one used for corrections and profile lines; anything that is not
+//  - IntOr: the lenient one used for corrections and profile lines; anything that is not
 //    a decimal integer gives the default.
 // A decimal integer is an optional sign and the digits 0-9, fitting in 32 bits; spaces around it
 // are allowed.
@@ -23,7 +23,7 @@ class ECellConversion : public std::runtime_error {
 
 std::optional<int> ParseDecimalInt(std::string_view text);
 
-inline int StrToIntDef(std::string_view text, int fallback) {
+inline int IntOr(std::string_view text, int fallback) {
   return ParseDecimalInt(text).value_or(fallback);
 }
 

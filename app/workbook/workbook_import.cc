@@ -61,13 +61,13 @@ void ReadTables(const std::filesystem::path& file, Workbook& book) {
 
 }  // namespace
 
-void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
+void ImportWorkbook(Workbook& state, const std::filesystem::path& file,
                     const ImportProgress& progress) {
   // A fresh table: cells the workbook leaves empty must not keep an earlier workbook's text.
   auto read = std::make_unique<Workbook>();
-  ReadTables(XLSFile, *read);
+  ReadTables(file, *read);
   Tables* tables = &read->tables;
-  int attcount = 0;
+  int pupil_count = 0;
   int done = 0;
   for (int s = 0; s < kSheets; ++s) {
     SheetTable& sheet = (*tables)[s];
@@ -76,7 +76,7 @@ void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
       for (int column = 0; column < rect.columns; ++column) {
         if (s == cells::kMarksSheet && row >= cells::kFirstPupilRow && column == cells::kSurname &&
             !sheet[row][column].empty())
-          ++attcount;
+          ++pupil_count;
         if (progress) progress(++done, kImportCells);
       }
     }
@@ -86,16 +86,16 @@ void ImportWorkbook(Workbook& state, const std::filesystem::path& XLSFile,
   const SheetTable& settings = (*tables)[cells::kSettingsSheet];
   for (int k = 0; k < kCorrections; ++k) {
     const auto& row = settings[cells::kFirstCorrectionRow + k];
-    delta[0][k] = StrToIntDef(row[cells::kRightColumn], 0);
-    delta[1][k] = StrToIntDef(row[cells::kDownColumn], 0);
+    delta[0][k] = IntOr(row[cells::kRightColumn], 0);
+    delta[1][k] = IntOr(row[cells::kDownColumn], 0);
   }
 
   state.tables = std::move(*tables);
   state.unread = std::move(read->unread);
   state.uncalculated = std::move(read->uncalculated);
-  state.attcount = attcount;
+  state.pupil_count = pupil_count;
   state.delta = delta;
-  state.Fname = WorkbookBaseName(XLSFile);
+  state.book_name = WorkbookBaseName(file);
 }
 
 }  // namespace certfill

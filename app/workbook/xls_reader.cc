@@ -16,7 +16,7 @@
 #include "app/workbook/cell_int.h"
 #include "app/workbook/cell_text.h"
 #include "app/workbook/compound_file.h"
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 
 namespace certfill {
 
@@ -143,13 +143,13 @@ class Continued {
         const size_t part = part_, at = at_;
         unsigned low;
         if (U16(low) && low >= 0xDC00 && low < 0xE000) {
-          pdf::AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+          text::AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
           ++i;
           continue;
         }
         part_ = part, at_ = at;
       }
-      pdf::AppendUtf8(out, c);
+      text::AppendUtf8(out, c);
     }
     return true;
   }

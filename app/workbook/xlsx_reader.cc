@@ -16,7 +16,7 @@
 
 #include "app/workbook/cell_int.h"
 #include "app/workbook/cell_text.h"
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 
 namespace certfill {
 
@@ -55,7 +55,7 @@ std::string UnescapeOoxml(std::string_view s) {
       unsigned code = 0;
       auto [end, ec] = std::from_chars(s.data() + i + 2, s.data() + i + 6, code, 16);
       if (ec == std::errc() && end == s.data() + i + 6) {
-        pdf::AppendUtf8(out, code);
+        text::AppendUtf8(out, code);
         i += 6;
         continue;
       }

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pdf/array.h"
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "pdf/document.h"
 #include "pdf/errors.h"
 #include "pdf/font/font_registry.h"
@@ -39,7 +39,7 @@ uint16_t ClampWidth(int width) {
 // The byte of c in a code page, or -1.
 int CodePageByteOf(uint32_t codePage, char16_t c) {
   for (int b = 0; b < 256; ++b)
-    if (CodePageToUnicode(codePage, static_cast<uint8_t>(b)) == c) return b;
+    if (text::CodePageToUnicode(codePage, static_cast<uint8_t>(b)) == c) return b;
   return -1;
 }
 
@@ -56,7 +56,7 @@ struct HbInputDeleter {
 }  // namespace
 
 char16_t WinAnsiToUnicodeChar(uint8_t code) {
-  return CodePageToUnicode(1252, code);
+  return text::CodePageToUnicode(1252, code);
 }
 
 int WinAnsiRow80CodeOf(char16_t c) {
@@ -111,7 +111,7 @@ std::string TTFFontPostcriptName(std::string_view AFamily, TPdfFontStyles AStyle
     if (!Fits(t, at, len)) break;
     std::u16string name;
     for (size_t k = 0; k + 1 < len; k += 2) name.push_back(static_cast<char16_t>(U16(t, at + k)));
-    const std::string utf8 = Utf16ToUtf8(name);
+    const std::string utf8 = text::Utf16ToUtf8(name);
     if (!utf8.empty()) return TrueTypeFontName(utf8, AStyle);
     break;
   }

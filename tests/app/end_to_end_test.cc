@@ -28,7 +28,7 @@ class EndToEnd : public ::testing::Test {
     ImportWorkbook(*state_, testing::SourceDir() / "examples/attestaty-11a.xlsx");
     SelectProfile(state_->posarray, 0);
     SaveCertificates(*state_, dir_->path());
-    files_ = OutputFiles(dir_->path(), state_->Fname);
+    files_ = OutputFiles(dir_->path(), state_->book_name);
   }
   static void TearDownTestSuite() {
     delete state_;

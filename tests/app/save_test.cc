@@ -25,13 +25,13 @@ AppState ExampleState() {
   AppState s;
   ImportWorkbook(s, testing::SourceDir() / "examples/attestaty-11a.xlsx");
   SelectProfile(s.posarray, 0);
-  s.Fname = "Класс 11А";
+  s.book_name = "Класс 11А";
   return s;
 }
 
-std::vector<bool> Written(const fs::path& dir, const std::string& Fname) {
+std::vector<bool> Written(const fs::path& dir, const std::string& book_name) {
   std::vector<bool> exist;
-  for (const auto& f : OutputFiles(dir, Fname)) exist.push_back(fs::exists(f));
+  for (const auto& f : OutputFiles(dir, book_name)) exist.push_back(fs::exists(f));
   return exist;
 }
 
@@ -72,9 +72,9 @@ TEST(SaveCertificates, EveryPrintingHouse) {
   for (int row = 0; row < kManufacturers; ++row) {
     SCOPED_TRACE(atttemp()[row].name);
     SelectProfile(s.posarray, row);
-    s.Fname = "maker" + std::to_string(row + 1);
+    s.book_name = "maker" + std::to_string(row + 1);
     SaveCertificates(s, dir.path());
-    for (const auto& f : OutputFiles(dir.path(), s.Fname))
+    for (const auto& f : OutputFiles(dir.path(), s.book_name))
       EXPECT_EQ(testing::QpdfProblems(f), "") << f;
   }
 }
@@ -146,9 +146,9 @@ TEST(SaveCertificates, AFailureLeavesTheEarlierSetAsItWas) {
     c.spoil(s);
     EXPECT_ANY_THROW(SaveCertificates(s, dir.path()));
     EXPECT_EQ(Contents(dir.path()), earlier);
-    s.Fname = "новый";
+    s.book_name = "новый";
     EXPECT_ANY_THROW(SaveCertificates(s, dir.path()));
-    EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(Written(dir.path(), s.book_name), (std::vector<bool>{false, false, false}));
   }
   EXPECT_EQ(EarlierSetNote(dir.path(), "Класс 11А"),
             "Прежние файлы «Класс 11А_Titul.pdf», «Класс 11А_Blank_1.pdf», «Класс 11А_Blank_2.pdf» "
@@ -166,12 +166,12 @@ TEST(SaveCertificates, LongNames) {
                                     for (int i = 0; i < 121; ++i) cyrillic += "ж";
                                     return cyrillic;  // 242 bytes + "_Blank_1.pdf"
                                   }()}) {
-    s.Fname = name;
+    s.book_name = name;
     SaveCertificates(s, dir.path());
-    EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(Written(dir.path(), s.book_name), (std::vector<bool>{true, true, true}));
   }
   EXPECT_EQ(Contents(dir.path()).size(), 6u);  // no temporary file left
-  s.Fname = std::string(245, 'b');
+  s.book_name = std::string(245, 'b');
   try {
     SaveCertificates(s, dir.path());
     FAIL() << "no error";
@@ -193,11 +193,11 @@ TEST(SaveCertificates, AFileWithoutPupilsIsAnErrorNotAnEmptyFile) {
     EXPECT_NE(std::string(e.what()).find("Лист 2: нет ни одного ученика"), std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Written(dir.path(), s.book_name), (std::vector<bool>{false, false, false}));
   for (int r = 2; r <= 41; ++r) s.tables[0][r][1].clear();
-  s.Fname = "пустой";
+  s.book_name = "пустой";
   EXPECT_THROW(SaveCertificates(s, dir.path()), ENoPupils);
-  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Written(dir.path(), s.book_name), (std::vector<bool>{false, false, false}));
 }
 
 TEST(SaveCertificates, UnwritableFolderNamesTheFile) {
@@ -242,7 +242,7 @@ TEST(SaveCertificates, RefusesWithoutATimesFace) {
     setenv("FONTCONFIG_FILE", saved.c_str(), 1);
   else
     unsetenv("FONTCONFIG_FILE");
-  EXPECT_EQ(Written(dir.path(), s.Fname), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Written(dir.path(), s.book_name), (std::vector<bool>{false, false, false}));
 }
 
 }  // namespace

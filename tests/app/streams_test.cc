@@ -83,7 +83,7 @@ TEST(Streams, InflateToWhatTheyHeldBefore) {
   SelectProfile(state.posarray, 0);
   SaveCertificates(state, dir.path());
   std::string list;
-  const auto files = OutputFiles(dir.path(), state.Fname);
+  const auto files = OutputFiles(dir.path(), state.book_name);
   for (size_t i = 0; i < files.size(); ++i) list += StreamList(files[i], kOutputSuffixes[i]);
 
   const fs::path fixture = testing::SourceDir() / "tests/app/fixtures/example_streams.txt";

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <set>
 
-#include "pdf/atomic_file.h"
 #include "pdf/document.h"
 #include "pdf/errors.h"
 #include "tests/pdf/pdf_test_util.h"
@@ -202,73 +201,6 @@ TEST(PdfSaveToStream, StreamErrorsPassThrough) {
   TMemoryByteStream ok;
   EXPECT_NO_THROW(doc->SaveToStream(ok));
   EXPECT_EQ(ok.Data().substr(0, 9), "%PDF-1.3\n");
-}
-
-TEST(PdfAtomicFile, ReadBackAndCommit) {
-  TempDir dir;
-  {
-    TAtomicFile file(dir / "x.bin");
-    const fs::path temp = file.TempPath();
-    EXPECT_EQ(temp.parent_path(), dir.path());
-    EXPECT_TRUE(fs::exists(temp));
-    const std::string big(100000, 'z');
-    file.Write("abc", 3);
-    file.Write(big.data(), big.size());
-    EXPECT_EQ(file.Position(), 100003);
-    EXPECT_EQ(file.ReadBack(0, 5), "abczz");
-    EXPECT_THROW(file.ReadBack(100000, 10), EPdfStreamError);
-    file.Commit();
-    EXPECT_FALSE(fs::exists(temp));
-  }
-  EXPECT_EQ(fs::file_size(dir / "x.bin"), 100003u);
-  {
-    TAtomicFile abandoned(dir / "y.bin");
-    abandoned.Write("abc", 3);
-  }
-  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"x.bin"});
-}
-
-}  // namespace
-}  // namespace certfill::pdf
-
-namespace certfill::pdf {
-namespace {
-
-// Files of a set replace their targets together; when one cannot, the others are put back.
-TEST(AtomicFileSet, AllReplacedOrNone) {
-  TempDir dir;
-  const std::vector<fs::path> targets = {dir / "a.pdf", dir / "b.pdf", dir / "c.pdf"};
-  auto write_set = [&](const std::string& text) {
-    std::vector<std::unique_ptr<TAtomicFile>> files;
-    for (const auto& t : targets) {
-      files.push_back(std::make_unique<TAtomicFile>(t));
-      files.back()->Write(text.data(), text.size());
-    }
-    return files;
-  };
-  WriteFile(targets[0], "old a");
-  WriteFile(targets[2], "old c");  // b is new
-  {
-    auto files = write_set("new");
-    fs::remove(files[2]->TempPath());  // the last rename cannot happen
-    std::vector<TAtomicFile*> set = {files[0].get(), files[1].get(), files[2].get()};
-    try {
-      TAtomicFile::CommitAll(set);
-      FAIL() << "no error";
-    } catch (const EPdfReplaceError& e) {
-      EXPECT_EQ(e.target(), targets[2]);
-    }
-  }
-  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a.pdf", "c.pdf"}));
-  EXPECT_EQ(ReadFile(targets[0]), "old a");
-  EXPECT_EQ(ReadFile(targets[2]), "old c");
-  {
-    auto files = write_set("new");
-    std::vector<TAtomicFile*> set = {files[0].get(), files[1].get(), files[2].get()};
-    TAtomicFile::CommitAll(set);
-  }
-  EXPECT_EQ(Listing(dir.path()), (std::set<std::string>{"a.pdf", "b.pdf", "c.pdf"}));
-  for (const auto& t : targets) EXPECT_EQ(ReadFile(t), "new");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text/code_page.h"
+
 namespace certfill::testing {
 
 namespace fs = std::filesystem;
@@ -75,5 +77,17 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 fs::path SourceDir() { return CERTFILL_SOURCE_DIR; }
+
+std::string Rtf(std::string_view utf8) {
+  std::string out;
+  for (char16_t unit : text::Utf8ToUtf16(utf8)) {  // UTF-16 units, as \u wants them
+    if (unit < 0x80) {
+      out += static_cast<char>(unit);
+    } else {
+      out += "\\u" + std::to_string(static_cast<int16_t>(unit)) + "?";
+    }
+  }
+  return out;
+}
 
 }  // namespace certfill::testing

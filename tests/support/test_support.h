@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace certfill::testing {
 
@@ -41,5 +42,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The source tree's root (for bundled data such as examples/).
 std::filesystem::path SourceDir();
+
+// RTF for a UTF-8 text: every non-ASCII character becomes \uN? (RTF sources are 7-bit).
+std::string Rtf(std::string_view utf8);
 
 }  // namespace certfill::testing

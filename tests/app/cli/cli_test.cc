@@ -344,7 +344,7 @@ TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
   ASSERT_EQ(RunCommand(Certfill("template " + ShellQuote((dir / "t.xlsx").string()))).status, 0);
   AppState state;
   ImportWorkbook(state, dir / "t.xlsx");
-  EXPECT_EQ(state.attcount, 0);
+  EXPECT_EQ(state.pupil_count, 0);
   for (int s = 0; s < kSheets; ++s) {
     for (int r = 0; r < kTableRows; ++r) {
       for (int c = 0; c < kTableColumns; ++c) {
@@ -362,7 +362,7 @@ TEST(Cli, TemplateLabelsStayOutOfPrintedCells) {
       RunCommand(Certfill("template --example " + ShellQuote((dir / "e.xlsx").string()))).status,
       0);
   ImportWorkbook(state, dir / "e.xlsx");
-  EXPECT_EQ(state.attcount, 25);
+  EXPECT_EQ(state.pupil_count, 25);
   EXPECT_EQ(state.tables[0][2][4], "05.03.2003");
 
   // The same as OpenDocument, chosen by --format or by the name.

@@ -12,19 +12,6 @@
 
 namespace certfill::testing {
 
-std::string Rtf(std::string_view utf8) {
-  QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  std::string out;
-  for (QChar c : text) {  // UTF-16 units, as \u wants them
-    if (c.unicode() < 0x80) {
-      out += static_cast<char>(c.unicode());
-    } else {
-      out += "\\u" + std::to_string(static_cast<int16_t>(c.unicode())) + "?";
-    }
-  }
-  return out;
-}
-
 std::string TinyPdf(int pages, const std::string& label) {
   // Objects: 1 catalog, 2 page tree, 3 font, then a page and its content per page.
   std::vector<std::string> objects;
@@ -66,7 +53,7 @@ void FakeSave::operator()(AppState& state, const std::filesystem::path& folder) 
   folders.push_back(folder);
   if (error) throw std::runtime_error(*error);
   auto files = OutputFiles(folder, OutputName(state));
-  int pupils = std::max(1, state.attcount);
+  int pupils = std::max(1, state.pupil_count);
   WriteFile(files[0], TinyPdf(pupils, label + " titul"));
   WriteFile(files[1], TinyPdf(2, label + " blank1"));
   WriteFile(files[2], TinyPdf(3, label + " blank2"));

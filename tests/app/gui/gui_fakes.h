@@ -101,13 +101,10 @@ class FakeDialogs : public Dialogs {
   }
 };
 
-// RTF for a UTF-8 text: every non-ASCII character becomes \uN? (RTF sources are 7-bit).
-std::string Rtf(std::string_view utf8);
-
 // A PDF of `pages` A4 landscape pages, page i showing "<label> i" (i from 1).
 std::string TinyPdf(int pages, const std::string& label);
 
-// Writes the three output files: title pages for attcount pupils (at least 1), two blank files;
+// Writes the three output files: title pages for pupil_count pupils (at least 1), two blank files;
 // every page is labelled with `label`. Counts its calls; throws `error` when it is set.
 struct FakeSave {
   int calls = 0;

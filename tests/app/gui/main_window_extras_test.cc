@@ -120,7 +120,7 @@ TEST(MainWindowExtras, ShortcutsAndDroppedOrNamedFiles) {
   QTest::keyClick(w.form.windowHandle(), Qt::Key_O, Qt::ControlModifier);
   QTest::qWait(250);  // a shortcut presses the button for a moment
   EXPECT_EQ(w.dialogs.open_calls, 1);
-  EXPECT_EQ(w.form.state().attcount, 25);
+  EXPECT_EQ(w.form.state().pupil_count, 25);
   w.Choose(0);
   w.dialogs.folders.push_back(dir.path());
   QTest::keyClick(w.form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
@@ -148,7 +148,7 @@ TEST(MainWindowExtras, ShortcutsAndDroppedOrNamedFiles) {
 
   w.form.LoadWorkbook(Example());
   EXPECT_EQ(w.form.Label1.text(), "Выберите производителя блаков аттестатов");
-  EXPECT_EQ(w.form.state().attcount, 25);
+  EXPECT_EQ(w.form.state().pupil_count, 25);
 }
 
 // An old failure's reason never stays as the tooltip of a later line.

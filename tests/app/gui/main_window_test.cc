@@ -55,8 +55,8 @@ struct Snapshot {
   bool group2_enabled, combo_enabled, group3_enabled, save_enabled, preview_visible;
   QString panel0, panel1;
   int progress;
-  std::string Fname;
-  int attcount;
+  std::string book_name;
+  int pupil_count;
   bool operator==(const Snapshot&) const = default;
 };
 
@@ -66,7 +66,7 @@ void PrintTo(const Snapshot& s, std::ostream* os) {
       << s.group3.name().toStdString() << ", enabled " << s.group2_enabled << s.combo_enabled
       << s.group3_enabled << s.save_enabled << ", preview " << s.preview_visible << ", panels «"
       << s.panel0.toStdString() << "» «" << s.panel1.toStdString() << "», progress " << s.progress
-      << ", Fname " << s.Fname << ", attcount " << s.attcount << "}";
+      << ", book_name " << s.book_name << ", pupil_count " << s.pupil_count << "}";
 }
 
 Snapshot Take(const TForm1& f) {
@@ -74,7 +74,7 @@ Snapshot Take(const TForm1& f) {
           Background(f.GroupBox2), Background(f.GroupBox3), f.GroupBox2.isEnabled(),
           f.ComboBox1.isEnabled(), f.GroupBox3.isEnabled(), f.Button2.isEnabled(),
           f.Button4.isVisible(),   f.StatusPanelText(0),    f.StatusPanelText(1),
-          f.ProgressBar1.value(),  f.state().Fname,         f.state().attcount};
+          f.ProgressBar1.value(),  f.state().book_name,         f.state().pupil_count};
 }
 
 std::filesystem::path Example() {
@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, StartState) {
   EXPECT_EQ(form.StatusPanelText(1), "");
   EXPECT_FALSE(form.Button4.isVisible());
   EXPECT_FALSE(help.isVisible());
-  EXPECT_EQ(form.state().attcount, 0);
+  EXPECT_EQ(form.state().pupil_count, 0);
 
   // Only «Открыть» and «П» can be used: the disabled controls ignore the user.
   QTest::mouseClick(&form.Button2, Qt::LeftButton);
@@ -205,8 +205,8 @@ TEST_F(MainWindowTest, CentredOnTheScreen) {
 TEST_F(MainWindowTest, SuccessfulImportGoesToLoaded) {
   Load(Example());
   EXPECT_EQ(dialogs.open_calls, 1);
-  EXPECT_EQ(form.state().attcount, 25);
-  EXPECT_EQ(form.state().Fname, "attestaty-11a");
+  EXPECT_EQ(form.state().pupil_count, 25);
+  EXPECT_EQ(form.state().book_name, "attestaty-11a");
   EXPECT_EQ(form.StatusPanelText(0), "Загружены данные для 25 бланков(а)");
   EXPECT_EQ(form.StatusPanelText(1), "");
   EXPECT_EQ(form.Label1.text(), kTextChoose);
@@ -247,7 +247,7 @@ TEST_F(MainWindowTest, FailedImportKeepsTheDataButNotTheSave) {
     EXPECT_TRUE(form.BookText().startsWith("Не загружено: ")) << form.BookText().toStdString();
     EXPECT_TRUE(form.BookText().contains("не является книгой")) << form.BookText().toStdString();
   }
-  EXPECT_EQ(form.state().Fname, "attestaty-11a");
+  EXPECT_EQ(form.state().book_name, "attestaty-11a");
   Save(dir.path());  // a click on the disabled button writes nothing
   EXPECT_EQ(save.calls, 0);
   Load(Example());
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, TheCheckListsFindingsAndStopsTheSave) {
   QTest::mouseClick(&list.Recheck, Qt::LeftButton);
   EXPECT_EQ(list.List.topLevelItemCount(), 0);
   EXPECT_EQ(list.Summary.text(), "Ошибок и предупреждений нет.");
-  EXPECT_EQ(form.state().attcount, 25);
+  EXPECT_EQ(form.state().pupil_count, 25);
   Save(dir.path());
   EXPECT_EQ(save.calls, 1);
 }

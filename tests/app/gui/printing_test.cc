@@ -33,7 +33,7 @@ const std::array<std::filesystem::path, 3>& ExampleFiles() {
     ImportWorkbook(state, Example());
     SelectProfile(state.posarray, 0);
     SaveCertificates(state, dir.path());
-    return OutputFiles(dir.path(), state.Fname);
+    return OutputFiles(dir.path(), state.book_name);
   }();
   return files;
 }

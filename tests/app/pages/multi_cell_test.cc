@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 
 namespace certfill {
 namespace {
@@ -193,7 +193,7 @@ struct CodePointCanvas {
   static int Width(char32_t c) { return c == ' ' ? 3 : 5 + static_cast<int>(c % 7); }
   void SetFont(std::string_view, int) {}
   int TextWidth(std::string_view s) const {
-    const std::u16string units = pdf::Utf8ToUtf16(s);
+    const std::u16string units = text::Utf8ToUtf16(s);
     int w = 0;
     for (size_t i = 0; i < units.size(); ++i) {
       char32_t c = units[i];
@@ -312,9 +312,9 @@ TEST(SplitPrintable, MatchesFilterSplitAndCodePoints) {
         ASSERT_EQ(chars.Character(k), split[k]);
         ASSERT_EQ(chars.codes[k], CodePoint(split[k]));
         const char32_t measured = MeasuredCodePoint(split[k]);
-        ASSERT_EQ(pdf::Utf8ToUtf16(split[k]).size(), measured >= 0x10000 ? 2u : 1u);
+        ASSERT_EQ(text::Utf8ToUtf16(split[k]).size(), measured >= 0x10000 ? 2u : 1u);
         if (measured < 0x10000) {
-          ASSERT_EQ(pdf::Utf8ToUtf16(split[k])[0], measured);
+          ASSERT_EQ(text::Utf8ToUtf16(split[k])[0], measured);
         }
         well_formed = well_formed && measured == chars.codes[k];
       }

@@ -58,7 +58,7 @@ TEST(PupilChoice, BadListsNameWhatIsWrong) {
 
 TEST(PupilChoice, FilterAndNameFollowTheChosenRows) {
   AppState state;
-  state.Fname = "11а";
+  state.book_name = "11а";
   for (int y : {2, 4, 6}) state.tables[cells::kMarksSheet][y][cells::kSurname] = "Ф";
   for (int y : {2, 6}) state.tables[cells::kListSheet][y][cells::kSurname] = "Ф";
   EXPECT_EQ(PupilRows(state, cells::kMarksSheet), (std::vector<int>{2, 4, 6}));

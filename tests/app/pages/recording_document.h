@@ -13,7 +13,7 @@
 #include "app/pages/multi_cell.h"
 #include "app/pages/page_surface.h"
 #include "app/workbook/workbook_import.h"
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "qr/qr_symbol.h"
 
 namespace certfill::testing {
@@ -42,7 +42,7 @@ class RecordingPage : public PageSurface {
   void MoveTo(int x, int y) override { calls.push_back({DrawCall::kMove, x, y, ""}); }
   void LineTo(int x, int y) override { calls.push_back({DrawCall::kLine, x, y, ""}); }
   void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
-    qr_codes.push_back({rect, pdf::Utf16ToUtf8(symbol.Data()), symbol.Rows()});
+    qr_codes.push_back({rect, text::Utf16ToUtf8(symbol.Data()), symbol.Rows()});
   }
 
   struct QrCode {

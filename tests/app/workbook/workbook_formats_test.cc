@@ -87,12 +87,12 @@ TEST(WorkbookFormats, EveryFormatReadsTheSameCells) {
   ImportWorkbook(xls, testing::SourceDir() / "tests/app/workbook/data/class.xls");
 
   EXPECT_EQ(Differences(ods.tables, xlsx.tables), "");
-  EXPECT_EQ(ods.attcount, xlsx.attcount);
+  EXPECT_EQ(ods.pupil_count, xlsx.pupil_count);
   EXPECT_EQ(ods.delta, xlsx.delta);
   EXPECT_EQ(Differences(xls.tables, xlsx.tables), "");
-  EXPECT_EQ(xls.attcount, xlsx.attcount);
+  EXPECT_EQ(xls.pupil_count, xlsx.pupil_count);
   EXPECT_EQ(xls.delta, xlsx.delta);
-  EXPECT_EQ(ods.Fname, "class");
+  EXPECT_EQ(ods.book_name, "class");
 }
 
 TEST(WorkbookFormats, ARenamedFileIsReadByWhatItHolds) {
@@ -177,7 +177,7 @@ TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
   EXPECT_EQ(s1[5][0], "много");
   EXPECT_EQ(s1[41][48], "много");
   EXPECT_EQ(state.tables[1][0][0], "-0,125");
-  EXPECT_EQ(state.attcount, 40);  // every row from 3 on has something in column B
+  EXPECT_EQ(state.pupil_count, 40);  // every row from 3 on has something in column B
 }
 
 // The results of formulas as their cells show them: a number, a date under a date format, an
@@ -294,7 +294,7 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
   EXPECT_EQ(state.tables[0][4][1], "Петров");
   EXPECT_EQ(state.tables[1][2][1], "Петров");  // the chart sheet is not a sheet
   EXPECT_EQ(state.tables[2][16][2], "3");
-  EXPECT_EQ(state.attcount, 2);
+  EXPECT_EQ(state.pupil_count, 2);
 
   // A reference past the last shared string names the cell.
   std::vector<std::string> short_sst = sst;
@@ -461,8 +461,8 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_EQ(state.tables, before.tables);
-    EXPECT_EQ(state.attcount, before.attcount);
-    EXPECT_EQ(state.Fname, before.Fname);
+    EXPECT_EQ(state.pupil_count, before.pupil_count);
+    EXPECT_EQ(state.book_name, before.book_name);
   }
 }
 
@@ -478,7 +478,7 @@ TEST(TemplateWorkbook, OdsHoldsTheCellsOfTheXlsx) {
     ImportWorkbook(xlsx, dir / "t.xlsx");
     ImportWorkbook(ods, dir / "t.ods");
     EXPECT_EQ(Differences(ods.tables, xlsx.tables), "");
-    EXPECT_EQ(ods.attcount, example);
+    EXPECT_EQ(ods.pupil_count, example);
   }
   const std::string bytes = testing::ReadFile(dir / "t.ods");
   EXPECT_EQ(bytes.substr(30, 8), "mimetype");

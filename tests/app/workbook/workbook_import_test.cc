@@ -36,12 +36,12 @@ TEST(ImportWorkbook, ReadsTheRectanglesAsText) {
   EXPECT_EQ(state.tables[2][25][7], "H26");
   EXPECT_EQ(state.tables[2][26][0], "");
 
-  EXPECT_EQ(state.attcount, 2);  // Иванов and Петров; not rows 1-2, not a row without surname
+  EXPECT_EQ(state.pupil_count, 2);  // Иванов and Петров; not rows 1-2, not a row without surname
   Delta expected{};
   expected[0][0] = 3;
   expected[1][9] = -2;
   EXPECT_EQ(state.delta, expected);
-  EXPECT_EQ(state.Fname, "11 класс.v2");
+  EXPECT_EQ(state.book_name, "11 класс.v2");
 }
 
 TEST(ImportWorkbook, TwoWritersReadIdentically) {
@@ -77,7 +77,7 @@ TEST(ImportWorkbook, TwoWritersReadIdentically) {
   ImportWorkbook(inline_strings, dir / "inline.xlsx");
 
   EXPECT_EQ(inline_strings.tables, shared.tables);
-  EXPECT_EQ(inline_strings.attcount, shared.attcount);
+  EXPECT_EQ(inline_strings.pupil_count, shared.pupil_count);
   EXPECT_EQ(inline_strings.delta, shared.delta);
 }
 
@@ -94,9 +94,9 @@ TEST(ImportWorkbook, SecondImportLeavesNothingOfTheFirst) {
   Workbook expected;
   expected.tables[0][2][1] = "Орлов";
   EXPECT_EQ(state.tables, expected.tables);
-  EXPECT_EQ(state.attcount, 1);
+  EXPECT_EQ(state.pupil_count, 1);
   EXPECT_EQ(state.delta, Delta{});
-  EXPECT_EQ(state.Fname, "second");
+  EXPECT_EQ(state.book_name, "second");
 }
 
 TEST(ImportWorkbook, NotesWhatThePagesNeverSee) {
@@ -193,7 +193,7 @@ TEST(ImportWorkbook, PrefixedNamesAndChartSheets) {
   ImportWorkbook(state, dir / "p.xlsx");
   EXPECT_EQ(state.tables[0][2][1], "Орлов");
   EXPECT_EQ(state.tables[1][0][0], "2");  // the third entry is the second sheet
-  EXPECT_EQ(state.attcount, 1);
+  EXPECT_EQ(state.pupil_count, 1);
 
   // A worksheet part that holds no worksheet is an error, not an empty sheet.
   for (ZipEntry& e : parts)
@@ -372,13 +372,13 @@ TEST(ImportWorkbook, RefusesBadInputAndKeepsTheState) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
     EXPECT_EQ(state.tables, before.tables);
-    EXPECT_EQ(state.attcount, before.attcount);
+    EXPECT_EQ(state.pupil_count, before.pupil_count);
     EXPECT_EQ(state.delta, before.delta);
-    EXPECT_EQ(state.Fname, before.Fname);
+    EXPECT_EQ(state.book_name, before.book_name);
   }
   EXPECT_THROW(ImportWorkbook(state, ""), EWorkbookError);
   EXPECT_THROW(ImportWorkbook(state, dir / "missing.xlsx"), EWorkbookError);
-  EXPECT_EQ(state.Fname, before.Fname);
+  EXPECT_EQ(state.book_name, before.book_name);
 }
 
 }  // namespace

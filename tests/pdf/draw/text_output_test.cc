@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 #include "pdf/draw/document_gdi.h"
 #include "pdf/draw/replay_engine.h"
 #include "pdf/font/font_registry.h"
@@ -145,7 +145,7 @@ TEST_P(FittingTest, DifferenceGoesOverTheSpacesOrIntoTheScaleAndIsUndoneAfterThe
   // The PDF width in units, as the replay computes it, from the font selected for the text.
   doc_->Canvas().SetPage(page);
   doc_->Canvas().SetFont(lf_, 39 * kPointsPerUnit);
-  const std::u16string text = Utf8ToUtf16(fit.text);
+  const std::u16string text = text::Utf8ToUtf16(fit.text);
   const int d =
       static_cast<int>(std::nearbyint(doc_->Canvas().UnicodeTextWidth(text) / kPointsPerUnit));
   for (TEmrRecord& r : page->PageCurrentMetaFile()->Records()) {
@@ -187,13 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextOutputTest, WinAnsiCodesAgreeWithTheCodePage) {
   for (int b = 1; b < 256; ++b)
-    EXPECT_EQ(WinAnsiCodeOf(CodePageToUnicode(1252, static_cast<uint8_t>(b))), b) << b;
+    EXPECT_EQ(WinAnsiCodeOf(text::CodePageToUnicode(1252, static_cast<uint8_t>(b))), b) << b;
   EXPECT_EQ(WinAnsiCodeOf(u'Д'), -1);
   EXPECT_EQ(WinAnsiCodeOf(u'№'), -1);
   // Every other unit: a code exactly when a byte of the code page stands for it.
   std::vector<int> code(0x10000, -1);
   for (int b = 0; b < 256; ++b) {
-    const char16_t c = CodePageToUnicode(1252, static_cast<uint8_t>(b));
+    const char16_t c = text::CodePageToUnicode(1252, static_cast<uint8_t>(b));
     if (code[c] < 0) code[c] = b;
   }
   for (int c = 0; c < 0x10000; ++c)

@@ -1,6 +1,6 @@
-#include "pdf/code_page.h"
+#include "text/code_page.h"
 
-namespace certfill::pdf {
+namespace certfill::text {
 
 namespace {
 
@@ -316,4 +316,4 @@ bool Utf8ToWinAnsiExact(std::string_view utf8, std::string& out) {
   return true;
 }
 
-}  // namespace certfill::pdf
+}  // namespace certfill::text

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace certfill::pdf {
+namespace certfill::text {
 
 // The code page a document uses when its constructor gets 0: that of a Russian Windows.
 inline constexpr uint32_t kDefaultCodePage = 1251;
@@ -31,4 +31,4 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // that its own byte in 1252 stands for; false (out untouched) otherwise.
 bool Utf8ToWinAnsiExact(std::string_view utf8, std::string& out);
 
-}  // namespace certfill::pdf
+}  // namespace certfill::text

@@ -1,17 +1,14 @@
-// The RTF reader of the help window: text, formatting, code pages and Unicode, and input that is
+// The RTF reader of the guide: text, formatting, code pages and Unicode, and input that is
 // broken or hostile.
 #include "app/help/rtf_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <ostream>
 #include <random>
 
-#include "app/gui/rtf_text.h"
-#include "tests/app/gui/gui_fakes.h"
+#include "tests/support/test_support.h"
+#include "text/code_page.h"
 
 namespace certfill {
 namespace {
@@ -198,30 +195,8 @@ TEST(RtfReader, RandomBytesNeverCrash) {
     }
     RtfDocument doc = ReadRtf(s);
     std::string text = PlainText(doc);
-    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));  // valid enough for Qt
+    ASSERT_EQ(text::Utf16ToUtf8(text::Utf8ToUtf16(text)), text);  // well-formed UTF-8
   }
-}
-
-TEST(RtfText, FillsAQTextDocument) {
-  RtfDocument doc = ReadRtf(
-      testing::Rtf("{\\rtf1\\pard\\qc\\b\\fs32 Заголовок\\par\\pard\\li720\\fs20 \\i курсив\\i0  и "
-                   "\\ul черта\\ulnone\\line дальше\\par}"));
-  QFont base("Sans");
-  base.setPixelSize(11);
-  QTextDocument out;
-  FillTextDocument(doc, base, out);
-  EXPECT_EQ(out.blockCount(), 2);
-  QTextBlock title = out.firstBlock();
-  EXPECT_EQ(title.blockFormat().alignment(), Qt::AlignHCenter);
-  QTextCharFormat title_chr = title.begin().fragment().charFormat();
-  EXPECT_EQ(title_chr.fontWeight(), QFont::Bold);
-  EXPECT_DOUBLE_EQ(title_chr.fontPointSize(), 16);
-  QTextBlock body = title.next();
-  EXPECT_EQ(body.text(), QString::fromUtf8("курсив и черта\u2028дальше"));
-  EXPECT_DOUBLE_EQ(body.blockFormat().leftMargin(), 48);
-  QTextCharFormat italic = body.begin().fragment().charFormat();
-  EXPECT_TRUE(italic.fontItalic());
-  EXPECT_DOUBLE_EQ(italic.fontPointSize(), 10);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "pdf/atomic_file.h"
+#include "file/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,9 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "pdf/errors.h"
-
-namespace certfill::pdf {
+namespace certfill {
 
 namespace fs = std::filesystem;
 
@@ -26,7 +24,7 @@ constexpr size_t kBufferSize = 16 * 1024;
 constexpr size_t kNameMax = 255;  // bytes of one name, on every file system we write to
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int err) {
-  throw EPdfStreamError(what + " " + path.string() + ": " + std::strerror(err));
+  throw EFileError(what + " " + path.string() + ": " + std::strerror(err));
 }
 
 std::string RandomSuffix() {
@@ -86,7 +84,7 @@ void OnInterrupt(int sig) {
 }
 
 void ThrowIfInterrupted() {
-  if (g_signal.load() != 0) throw EPdfStreamError("Interrupted");
+  if (g_signal.load() != 0) throw EFileError("Interrupted");
 }
 
 // A hidden temporary name beside the target, named after it, so that a leftover after a crash
@@ -120,7 +118,7 @@ void RemoveTemporaryFilesOnInterrupt() {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-TAtomicFile::TAtomicFile(fs::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
   if (target_.empty() || !target_.has_filename()) Fail("Cannot write", target_, EISDIR);
   if (target_.filename().native().size() > kNameMax) Fail("Cannot write", target_, ENAMETOOLONG);
   struct stat st {};
@@ -150,18 +148,18 @@ TAtomicFile::TAtomicFile(fs::path target) : target_(std::move(target)) {
   buffer_.reserve(kBufferSize);
 }
 
-TAtomicFile::~TAtomicFile() {
+AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
   Unregister();
 }
 
-void TAtomicFile::Unregister() {
+void AtomicFile::Unregister() {
   if (slot_ >= 0) g_slots[slot_].state.store(0);
   slot_ = -1;
 }
 
-void TAtomicFile::WriteAll(const char* p, size_t len) {
+void AtomicFile::WriteAll(const char* p, size_t len) {
   while (len > 0) {
     ssize_t n = ::write(fd_, p, len);
     if (n < 0) {
@@ -177,13 +175,13 @@ void TAtomicFile::WriteAll(const char* p, size_t len) {
   }
 }
 
-void TAtomicFile::Flush() {
+void AtomicFile::Flush() {
   WriteAll(buffer_.data(), buffer_.size());
   buffer_.clear();
 }
 
-void TAtomicFile::Write(const void* data, size_t len) {
-  if (fd_ < 0) throw EPdfStreamError("Write to a closed file " + target_.string());
+void AtomicFile::Write(const void* data, size_t len) {
+  if (fd_ < 0) throw EFileError("Write to a closed file " + target_.string());
   if (buffer_.size() + len > kBufferSize) Flush();
   if (len >= kBufferSize) {
     WriteAll(static_cast<const char*>(data), len);  // large blocks skip the buffer
@@ -192,11 +190,11 @@ void TAtomicFile::Write(const void* data, size_t len) {
   }
 }
 
-std::string TAtomicFile::ReadBack(int64_t offset, size_t len) {
-  if (fd_ < 0) throw EPdfStreamError("Read from a closed file " + target_.string());
+std::string AtomicFile::ReadBack(int64_t offset, size_t len) {
+  if (fd_ < 0) throw EFileError("Read from a closed file " + target_.string());
   Flush();
   if (offset < 0 || offset + static_cast<int64_t>(len) > written_)
-    throw EPdfStreamError("ReadBack beyond the end of " + temp_.string());
+    throw EFileError("ReadBack beyond the end of " + temp_.string());
   std::string out(len, '\0');
   size_t done = 0;
   while (done < len) {
@@ -208,10 +206,10 @@ std::string TAtomicFile::ReadBack(int64_t offset, size_t len) {
   return out;
 }
 
-void TAtomicFile::Close() {
+void AtomicFile::Close() {
   if (fd_ < 0) {
     if (temp_.empty() || committed_)
-      throw EPdfStreamError("Close of a closed file " + target_.string());
+      throw EFileError("Close of a closed file " + target_.string());
     return;
   }
   Flush();
@@ -221,12 +219,12 @@ void TAtomicFile::Close() {
   if (::close(fd) != 0) Fail("Cannot close", temp_, errno);
 }
 
-void TAtomicFile::Commit() {
-  TAtomicFile* self = this;
-  CommitAll(std::span<TAtomicFile* const>(&self, 1));
+void AtomicFile::Commit() {
+  AtomicFile* self = this;
+  CommitAll(std::span<AtomicFile* const>(&self, 1));
 }
 
-void TAtomicFile::CommitAll(std::span<TAtomicFile* const> files) {
+void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
   // While a set is renamed, an interrupting signal only marks itself; the last CommitAll to
   // finish sweeps the temporary files and ends the process.
   struct Busy {
@@ -241,13 +239,13 @@ void TAtomicFile::CommitAll(std::span<TAtomicFile* const> files) {
     }
   } busy;
   ThrowIfInterrupted();
-  for (TAtomicFile* f : files) f->Close();
+  for (AtomicFile* f : files) f->Close();
 
   // Exchanging the new file with the target keeps the earlier one under the temporary name
   // until the whole set is in place, so a later failure can put it back.
   enum Done { kExchanged, kMoved, kReplaced };
   std::vector<Done> done;
-  for (TAtomicFile* f : files)
+  for (AtomicFile* f : files)
     if (f->slot_ >= 0) g_slots[f->slot_].state.store(3);
   auto undo = [&] {
     for (size_t j = done.size(); j-- > 0;) {
@@ -259,10 +257,10 @@ void TAtomicFile::CommitAll(std::span<TAtomicFile* const> files) {
         ::rename(target, temp);
       // kReplaced: the file system cannot exchange; the earlier file is gone already
     }
-    for (TAtomicFile* f : files)
+    for (AtomicFile* f : files)
       if (f->slot_ >= 0) g_slots[f->slot_].state.store(2);
   };
-  for (TAtomicFile* f : files) {
+  for (AtomicFile* f : files) {
     const char* temp = f->temp_.c_str();
     const char* target = f->target_.c_str();
     int rc = ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
@@ -278,14 +276,14 @@ void TAtomicFile::CommitAll(std::span<TAtomicFile* const> files) {
     if (rc != 0) {
       const int err = errno;
       undo();
-      throw EPdfReplaceError("Cannot replace " + f->target_.string() + ": " + std::strerror(err),
+      throw EReplaceError("Cannot replace " + f->target_.string() + ": " + std::strerror(err),
                              f->target_);
     }
     done.push_back(how);
   }
   std::set<fs::path> folders;
   for (size_t i = 0; i < files.size(); ++i) {
-    TAtomicFile* f = files[i];
+    AtomicFile* f = files[i];
     if (done[i] == kExchanged) ::unlink(f->temp_.c_str());  // the earlier file
     f->committed_ = true;
     f->Unregister();
@@ -301,4 +299,4 @@ void TAtomicFile::CommitAll(std::span<TAtomicFile* const> files) {
   }
 }
 
-}  // namespace certfill::pdf
+}  // namespace certfill

@@ -1,47 +1,55 @@
-// TAtomicFile: the destination of SaveToFile. Bytes go to a temporary file
-// in the target's folder; Commit flushes it to disk and renames it over the target. Until then
-// an existing target stays as it was, and a file that is not committed is removed on
-// destruction, so a failed save leaves nothing behind. Failures raise EPdfStreamError.
+// AtomicFile: a file written whole or not at all. Bytes go to a temporary file in the target's
+// folder; Commit flushes it to disk and renames it over the target. Until then an existing
+// target stays as it was, and a file that is not committed is removed on destruction, so a
+// failed save leaves nothing behind. Failures raise EFileError.
 //
-// Several files that belong together are written each to its own TAtomicFile, closed, and
+// Several files that belong together are written each to its own AtomicFile, closed, and
 // then put in place by CommitAll: all of them or none. The temporary names are hidden
 // (".NAME.tmp-XXXXXXXX"), shortened where needed so they never exceed the folder's limit of
 // 255 bytes a name, and known to RemoveTemporaryFiles, which a signal handler may call.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stdexcept>
 #include <string>
 
-#include "pdf/byte_stream.h"
-#include "pdf/errors.h"
+namespace certfill {
 
-namespace certfill::pdf {
+// A file that could not be created, written, read back, closed or renamed.
+class EFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // A file of a set that could not be renamed over its target (CommitAll).
-class EPdfReplaceError : public EPdfStreamError {
+class EReplaceError : public EFileError {
  public:
-  EPdfReplaceError(const std::string& message, std::filesystem::path target)
-      : EPdfStreamError(message), target_(std::move(target)) {}
+  EReplaceError(const std::string& message, std::filesystem::path target)
+      : EFileError(message), target_(std::move(target)) {}
   const std::filesystem::path& target() const { return target_; }
 
  private:
   std::filesystem::path target_;
 };
 
-class TAtomicFile : public TByteStream {
+class AtomicFile {
  public:
   // Creates the temporary file. Fails for a target that is a folder, a missing or unwritable
   // folder, or a process being interrupted. The new file gets the permissions of the target it
   // replaces, else the usual ones of a new file (0666 less the umask).
-  explicit TAtomicFile(std::filesystem::path target);
-  ~TAtomicFile() override;
-  TAtomicFile(const TAtomicFile&) = delete;
-  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  explicit AtomicFile(std::filesystem::path target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
 
-  void Write(const void* data, size_t len) override;
-  int64_t Position() const override { return written_ + static_cast<int64_t>(buffer_.size()); }
-  std::string ReadBack(int64_t offset, size_t len) override;
+  // Appends len bytes.
+  void Write(const void* data, size_t len);
+  // Bytes written so far (the offset of the next byte).
+  int64_t Position() const { return written_ + static_cast<int64_t>(buffer_.size()); }
+  // len bytes from offset, which must lie within what was written.
+  std::string ReadBack(int64_t offset, size_t len);
 
   // Flushes, syncs and closes the temporary file, which keeps its temporary name.
   void Close();
@@ -49,8 +57,8 @@ class TAtomicFile : public TByteStream {
   void Commit();
   // Closes every file and renames each over its target; when one rename fails, the files
   // already renamed are put back as they were (earlier targets restored, new ones removed) and
-  // EPdfReplaceError names the file that failed. Signals of interruption wait until it is done.
-  static void CommitAll(std::span<TAtomicFile* const> files);
+  // EReplaceError names the file that failed. Signals of interruption wait until it is done.
+  static void CommitAll(std::span<AtomicFile* const> files);
 
   const std::filesystem::path& Target() const { return target_; }
   const std::filesystem::path& TempPath() const { return temp_; }
@@ -69,7 +77,7 @@ class TAtomicFile : public TByteStream {
   bool committed_ = false;
 };
 
-// Removes every temporary file of TAtomicFile not yet committed. Async-signal-safe.
+// Removes every temporary file of AtomicFile not yet committed. Async-signal-safe.
 void RemoveTemporaryFiles();
 
 // Makes SIGINT and SIGTERM remove the temporary files being written and end the process with
@@ -77,4 +85,4 @@ void RemoveTemporaryFiles();
 // takes effect once the set is in place. The earlier handlers are replaced.
 void RemoveTemporaryFilesOnInterrupt();
 
-}  // namespace certfill::pdf
+}  // namespace certfill
