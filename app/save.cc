@@ -47,26 +47,14 @@ std::string EarlierSetNote(const fs::path& folder, const std::string& book_name)
 
 namespace {
 
-constexpr size_t kNameMax = 255;  // bytes of one file name
-
-// What keeps a file from being written, as far as the folder tells.
-std::string WhyNotWritten(const fs::path& file) {
-  std::error_code ec;
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (file.filename().native().size() > kNameMax)
-    return "имя файла длиннее " + std::to_string(kNameMax) + " байт — сократите имя книги";
-  if (!fs::exists(folder, ec)) return "папки «" + folder.string() + "» нет";
-  if (!fs::is_directory(folder, ec)) return "«" + folder.string() + "» — не папка";
-  if (fs::is_directory(file, ec)) return "на месте файла находится папка с тем же именем";
-  if (access(folder.c_str(), W_OK) != 0) return "нет прав на запись в папку";
-  const fs::space_info space = fs::space(folder, ec);
-  if (!ec && space.available < (1u << 20)) return "на диске нет места";
-  return "файл занят другой программой или диск недоступен";
-}
-
 [[noreturn]] void CannotWrite(const fs::path& target, const std::string& book_name) {
-  std::string message =
-      "Не удалось записать файл «" + target.string() + "»: " + WhyNotWritten(target) + ".";
+  // The output's name is the workbook's: that is the name to shorten.
+  const bool too_long = target.filename().native().size() > kFileNameMax;
+  std::string message = "Не удалось записать файл «" + target.string() + "»: " +
+                        (too_long ? "имя файла длиннее " + std::to_string(kFileNameMax) +
+                                        " байт — сократите имя книги"
+                                  : WhyNotWritable(target)) +
+                        ".";
   const std::string note = EarlierSetNote(target.parent_path(), book_name);
   throw ESaveError(note.empty() ? message : message + " " + note);
 }
@@ -90,7 +78,7 @@ void RequirePupils(const AppState& state, int file) {
 
 void RequireShortNames(const std::array<fs::path, 3>& targets, const std::string& book_name) {
   for (const fs::path& target : targets)
-    if (target.filename().native().size() > kNameMax) CannotWrite(target, book_name);
+    if (target.filename().native().size() > kFileNameMax) CannotWrite(target, book_name);
 }
 
 // Makes the document of `file` and draws its pages into a temporary file beside its target,

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace certfill {
@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kBufferSize = 16 * 1024;
-constexpr size_t kNameMax = 255;  // bytes of one name, on every file system we write to
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& path, int err) {
   throw EFileError(what + " " + path.string() + ": " + std::strerror(err));
@@ -39,52 +38,36 @@ fs::path FolderOf(const fs::path& file) {
   return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// The temporary files of the process, for a signal handler: a fixed table, since the handler
-// may neither allocate nor lock. A slot is free (0), being filled (1), a file being written (2)
-// or a file of a set being renamed (3), which only its CommitAll removes.
-struct TempSlot {
-  std::atomic<int> state{0};
-  char path[PATH_MAX]{};
+// The temporary files of the process. One lock covers making and registering a file,
+// renaming a set into place and the sweep after an interrupting signal, so the sweep never meets
+// a file that is about to appear nor a set that is half renamed.
+struct Registry {
+  std::mutex mutex;
+  std::set<std::string> temps;
 };
-constexpr int kSlots = 256;
-// Set up at compile time: a table filled at start-up would bring its megabyte into memory.
-constinit TempSlot g_slots[kSlots];
-std::atomic<int> g_commits{0};  // CommitAll calls under way
-std::atomic<int> g_signal{0};   // the interrupting signal, once one came
 
-int Register(const fs::path& temp) {
-  const std::string& s = temp.native();
-  if (s.size() >= PATH_MAX) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = 0;
-    if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
-      std::memcpy(g_slots[i].path, s.c_str(), s.size() + 1);
-      g_slots[i].state.store(2);
-      return i;
-    }
-  }
-  return -1;  // more files at once than slots: written as usual, only not swept by a signal
+Registry& Temporaries() {
+  static Registry registry;
+  return registry;
 }
 
-[[noreturn]] void Die(int sig) {
+// Waits for the interrupting signals (blocked in every thread), then removes the temporary
+// files and ends the process with that signal. The lock stays held: nothing is made or renamed
+// after the sweep.
+[[noreturn]] void AwaitInterrupt(sigset_t signals) {
+  int sig = 0;
+  while (::sigwait(&signals, &sig) != 0) {
+  }
+  Registry& registry = Temporaries();
+  registry.mutex.lock();
+  for (const std::string& temp : registry.temps) ::unlink(temp.c_str());
   ::signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   ::raise(sig);
   ::_exit(128 + sig);
-}
-
-void OnInterrupt(int sig) {
-  g_signal.store(sig);
-  RemoveTemporaryFiles();
-  if (g_commits.load() == 0) Die(sig);
-  // else the set being renamed is put in place first; its CommitAll ends the process
-}
-
-void ThrowIfInterrupted() {
-  if (g_signal.load() != 0) throw EFileError("Interrupted");
 }
 
 // A hidden temporary name beside the target, named after it, so that a leftover after a crash
@@ -92,7 +75,7 @@ void ThrowIfInterrupted() {
 std::string TempName(const fs::path& target) {
   std::string name = target.filename().string();
   const std::string tail = ".tmp-";
-  const size_t room = kNameMax - 1 - tail.size() - 8;
+  const size_t room = kFileNameMax - 1 - tail.size() - 8;
   if (name.size() > room) {
     size_t cut = room;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
@@ -103,45 +86,60 @@ std::string TempName(const fs::path& target) {
 
 }  // namespace
 
-void RemoveTemporaryFiles() {
-  for (auto& slot : g_slots)
-    if (slot.state.load() == 2) ::unlink(slot.path);
+std::string WhyNotWritable(const fs::path& file) {
+  std::error_code ec;
+  const fs::path folder = FolderOf(file);
+  if (file.filename().native().size() > kFileNameMax)
+    return "имя файла длиннее " + std::to_string(kFileNameMax) + " байт — сократите его";
+  if (!fs::exists(folder, ec)) return "папки «" + folder.string() + "» нет";
+  if (!fs::is_directory(folder, ec)) return "«" + folder.string() + "» — не папка";
+  if (fs::is_directory(file, ec)) return "на месте файла находится папка с тем же именем";
+  if (::access(folder.c_str(), W_OK) != 0) return "нет прав на запись в папку";
+  const fs::space_info space = fs::space(folder, ec);
+  if (!ec && space.available < (1u << 20)) return "на диске нет места";
+  return "файл занят другой программой или диск недоступен";
 }
 
 void RemoveTemporaryFilesOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction earlier {};
+      // A signal the starting process ignored (a command run with & from a script) stays so.
+      if (::sigaction(sig, nullptr, &earlier) == 0 && earlier.sa_handler == SIG_IGN) continue;
+      sigaddset(&signals, sig);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread(AwaitInterrupt, signals).detach();
+  });
 }
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
   if (target_.empty() || !target_.has_filename()) Fail("Cannot write", target_, EISDIR);
-  if (target_.filename().native().size() > kNameMax) Fail("Cannot write", target_, ENAMETOOLONG);
+  if (target_.filename().native().size() > kFileNameMax) Fail("Cannot write", target_, ENAMETOOLONG);
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail("Cannot write", target_, EISDIR);
   const std::string stem = TempName(target_);
+  Registry& registry = Temporaries();
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temp_ = FolderOf(target_) / (stem + RandomSuffix());
-    // Known to the signal handler before it exists, so that no moment leaves it unknown.
-    slot_ = Register(temp_);
-    if (g_signal.load() != 0) {
-      Unregister();
-      temp_.clear();
-      ThrowIfInterrupted();
-    }
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      int err = errno;
-      Unregister();
-      if (err != EEXIST || attempt >= 100) {
-        temp_.clear();
-        Fail("Cannot create a file beside", target_, err);
+    int err = 0;
+    {
+      // Made and registered under the lock: an interrupt sweeps it or finds it not yet made.
+      std::lock_guard lock(registry.mutex);
+      registry.temps.insert(temp_.native());
+      fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        err = errno;
+        registry.temps.erase(temp_.native());
       }
+    }
+    if (fd_ < 0 && (err != EEXIST || attempt >= 100)) {
+      temp_.clear();
+      Fail("Cannot create a file beside", target_, err);
     }
   }
   if (exists) ::fchmod(fd_, st.st_mode & 07777);  // best effort: keep the replaced file's mode
@@ -150,23 +148,18 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-  Unregister();
-}
-
-void AtomicFile::Unregister() {
-  if (slot_ >= 0) g_slots[slot_].state.store(0);
-  slot_ = -1;
+  if (committed_ || temp_.empty()) return;
+  Registry& registry = Temporaries();
+  std::lock_guard lock(registry.mutex);
+  ::unlink(temp_.c_str());
+  registry.temps.erase(temp_.native());
 }
 
 void AtomicFile::WriteAll(const char* p, size_t len) {
   while (len > 0) {
     ssize_t n = ::write(fd_, p, len);
     if (n < 0) {
-      if (errno == EINTR) {
-        ThrowIfInterrupted();
-        continue;
-      }
+      if (errno == EINTR) continue;
       Fail("Cannot write", temp_, errno);
     }
     p += n;
@@ -225,28 +218,15 @@ void AtomicFile::Commit() {
 }
 
 void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
-  // While a set is renamed, an interrupting signal only marks itself; the last CommitAll to
-  // finish sweeps the temporary files and ends the process.
-  struct Busy {
-    Busy() { g_commits.fetch_add(1); }
-    ~Busy() {
-      if (g_commits.fetch_sub(1) == 1) {
-        if (int sig = g_signal.load()) {
-          RemoveTemporaryFiles();
-          Die(sig);
-        }
-      }
-    }
-  } busy;
-  ThrowIfInterrupted();
   for (AtomicFile* f : files) f->Close();
 
   // Exchanging the new file with the target keeps the earlier one under the temporary name
-  // until the whole set is in place, so a later failure can put it back.
+  // until the whole set is in place, so a later failure can put it back. An interrupt waits
+  // for the lock: it finds the earlier set or the new one, never a mixture.
   enum Done { kExchanged, kMoved, kReplaced };
   std::vector<Done> done;
-  for (AtomicFile* f : files)
-    if (f->slot_ >= 0) g_slots[f->slot_].state.store(3);
+  Registry& registry = Temporaries();
+  std::unique_lock lock(registry.mutex);
   auto undo = [&] {
     for (size_t j = done.size(); j-- > 0;) {
       const char* temp = files[j]->temp_.c_str();
@@ -257,8 +237,6 @@ void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
         ::rename(target, temp);
       // kReplaced: the file system cannot exchange; the earlier file is gone already
     }
-    for (AtomicFile* f : files)
-      if (f->slot_ >= 0) g_slots[f->slot_].state.store(2);
   };
   for (AtomicFile* f : files) {
     const char* temp = f->temp_.c_str();
@@ -277,7 +255,7 @@ void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
       const int err = errno;
       undo();
       throw EReplaceError("Cannot replace " + f->target_.string() + ": " + std::strerror(err),
-                             f->target_);
+                          f->target_);
     }
     done.push_back(how);
   }
@@ -286,9 +264,10 @@ void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
     AtomicFile* f = files[i];
     if (done[i] == kExchanged) ::unlink(f->temp_.c_str());  // the earlier file
     f->committed_ = true;
-    f->Unregister();
+    registry.temps.erase(f->temp_.native());
     folders.insert(FolderOf(f->target_));
   }
+  lock.unlock();
   // Make the renames themselves durable; a failure here no longer risks the files' content.
   for (const fs::path& folder : folders) {
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,7 +6,7 @@
 // Several files that belong together are written each to its own AtomicFile, closed, and
 // then put in place by CommitAll: all of them or none. The temporary names are hidden
 // (".NAME.tmp-XXXXXXXX"), shortened where needed so they never exceed the folder's limit of
-// 255 bytes a name, and known to RemoveTemporaryFiles, which a signal handler may call.
+// 255 bytes a name, and removed when the process is interrupted (RemoveTemporaryFilesOnInterrupt).
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,8 @@ class EReplaceError : public EFileError {
 
 class AtomicFile {
  public:
-  // Creates the temporary file. Fails for a target that is a folder, a missing or unwritable
-  // folder, or a process being interrupted. The new file gets the permissions of the target it
+  // Creates the temporary file. Fails for a target that is a folder, or a missing or unwritable
+  // folder. The new file gets the permissions of the target it
   // replaces, else the usual ones of a new file (0666 less the umask).
   explicit AtomicFile(std::filesystem::path target);
   ~AtomicFile();
@@ -57,7 +57,7 @@ class AtomicFile {
   void Commit();
   // Closes every file and renames each over its target; when one rename fails, the files
   // already renamed are put back as they were (earlier targets restored, new ones removed) and
-  // EReplaceError names the file that failed. Signals of interruption wait until it is done.
+  // EReplaceError names the file that failed. An interrupting signal waits until it is done.
   static void CommitAll(std::span<AtomicFile* const> files);
 
   const std::filesystem::path& Target() const { return target_; }
@@ -66,23 +66,28 @@ class AtomicFile {
  private:
   void Flush();
   void WriteAll(const char* p, size_t len);
-  void Unregister();
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
   int fd_ = -1;
-  int slot_ = -1;  // in the table of temporary files of the process
   std::string buffer_;
   int64_t written_ = 0;
   bool committed_ = false;
 };
 
-// Removes every temporary file of AtomicFile not yet committed. Async-signal-safe.
-void RemoveTemporaryFiles();
+// Bytes of one file name, on every file system we write to.
+inline constexpr size_t kFileNameMax = 255;
 
-// Makes SIGINT and SIGTERM remove the temporary files being written and end the process with
-// that signal (a shell reports 130 and 143). A signal that comes while CommitAll renames a set
-// takes effect once the set is in place. The earlier handlers are replaced.
+// What keeps `file` from being written, in Russian, as far as its name and folder tell: «папки
+// «…» нет», «нет прав на запись в папку», «на диске нет места» and the like.
+std::string WhyNotWritable(const std::filesystem::path& file);
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files being written and end the
+// process with that signal (a shell reports 130, 143, 129, 131). A signal the process was
+// started with ignored stays ignored. A set being renamed by CommitAll is put in place first.
+// The signals are blocked in the calling thread and waited for on a thread of their own, so
+// call it before any other thread starts (threads inherit the blocking); later calls do
+// nothing. A child process must be started with them unblocked.
 void RemoveTemporaryFilesOnInterrupt();
 
 }  // namespace certfill

@@ -1,6 +1,7 @@
 // certfill: the certificate filler for terminals and scripts.
 // Exit status: 0 done, 1 bad input or data, 2 bad usage, 3 output could not be written.
 #include <malloc.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,13 +296,17 @@ int FillMany(const std::vector<std::string>& books, const std::string& maker,
   return failed ? kBadInput : kOk;
 }
 
-int Template(const std::string& out, bool example, std::string format) {
+int Template(const std::string& out, bool example, std::string format, bool force) {
   // Without --format the name says which: "книга.ods" is an OpenDocument spreadsheet.
   if (format.empty())
     format = out.size() >= 4 && out.substr(out.size() - 4) == ".ods" ? "ods" : "xlsx";
   try {
     WriteTemplateWorkbook(out, example ? kExamplePupils : 0,
-                          format == "ods" ? TemplateFormat::kOds : TemplateFormat::kXlsx);
+                          format == "ods" ? TemplateFormat::kOds : TemplateFormat::kXlsx, force);
+  } catch (const ETemplateExists& e) {
+    std::cerr << "certfill: " << e.what() << ". Укажите другое имя или добавьте --force, чтобы "
+              << "заменить файл\n";
+    return kCannotWrite;
   } catch (const ETemplateWrite& e) {
     std::cerr << "certfill: " << e.what() << "\n";
     return kCannotWrite;
@@ -363,8 +368,17 @@ int Print(const std::vector<std::string>& files, const std::string& printer, int
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // lp gets the usual signals: this process blocks them for its own interrupt handling.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv.data(), environ) != 0) {
+  const int spawned = posix_spawnp(&pid, "lp", nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) {
     std::cerr << "certfill: не найдена команда lp — нужна служба печати CUPS (пакет cups-client)\n";
     return kCannotWrite;
   }
@@ -532,6 +546,8 @@ int Run(int argc, char** argv) {
   std::string format;
   templ->add_option("ФАЙЛ", out, "Файл .xlsx или .ods")->required();
   templ->add_flag("--example", example, "Заполнить вымышленным классом");
+  bool force = false;
+  templ->add_flag("--force", force, "Заменить файл, если он уже есть");
   templ->add_option("--format", format, "Формат: xlsx или ods (по умолчанию — по имени файла)")
       ->check(CLI::IsMember({"xlsx", "ods"}));
 
@@ -576,8 +592,6 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("makers")) return Makers();
   if (app.got_subcommand("inspect")) return Inspect(book, json);
   if (app.got_subcommand("fill")) {
-    // Ctrl+C or a SIGTERM leaves no temporary file and the earlier files as they were.
-    RemoveTemporaryFilesOnInterrupt();
     if (books.size() > 1 && !rows.empty()) {
       std::cerr << "certfill: --rows выбирает строки одной книги — укажите одну книгу\n";
       return kBadUsage;
@@ -589,7 +603,7 @@ int Run(int argc, char** argv) {
     return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);
   if (app.got_subcommand("print")) return Print(print_files, printer, copies, print_pages);
-  return Template(out, example, format);
+  return Template(out, example, format, force);
 }
 
 }  // namespace
@@ -599,5 +613,8 @@ int main(int argc, char** argv) {
   // The time zone is read once, before any thread starts: the dates of the files and of the
   // workbook's parts are then converted on any thread without setting it up twice at once.
   tzset();
+  // Ctrl+C, SIGTERM or a closed terminal leaves no temporary file and the earlier files as they
+  // were; set up before any thread starts.
+  certfill::RemoveTemporaryFilesOnInterrupt();
   return certfill::Run(argc, argv);
 }

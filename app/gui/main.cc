@@ -17,8 +17,11 @@
 #include "app/gui/icons.h"
 #include "app/gui/main_window.h"
 #include "app/save.h"
+#include "file/atomic_file.h"
 
 int main(int argc, char** argv) {
+  // An interrupted save leaves no temporary file; set up before Qt starts its threads.
+  certfill::RemoveTemporaryFilesOnInterrupt();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("certfill"));
   QApplication::setWindowIcon(certfill::AppIcon());

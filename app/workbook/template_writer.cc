@@ -1,9 +1,11 @@
 #include "app/workbook/template_writer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/workbook/book_out.h"
 #include "app/workbook/cells.h"
 #include "app/workbook/ods_writer.h"
+#include "file/atomic_file.h"
 
 namespace certfill {
 
@@ -149,9 +152,25 @@ class XlsxBookOut : public BookOut {
   }
 
   void Close() override {
-    lxw_error error = workbook_close(book_);
+    // The library reports its failures on stderr in English as well: the user gets one message
+    // in Russian, so its own is not shown.
+    fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    const lxw_error error = workbook_close(book_);
+    fflush(stderr);
+    if (saved >= 0) {
+      ::dup2(saved, STDERR_FILENO);
+      ::close(saved);
+    }
+    if (null >= 0) ::close(null);
     book_ = nullptr;
-    if (error != LXW_NO_ERROR) throw ETemplateWrite(lxw_strerror(error));
+    if (error == LXW_NO_ERROR) return;
+    if (error == LXW_ERROR_CREATING_TMPFILE)
+      throw ETemplateWrite(
+          "не удалось создать временный файл в папке временных файлов (TMPDIR или /tmp)");
+    throw ETemplateWrite("ошибка записи (код " + std::to_string(static_cast<int>(error)) + ")");
   }
 
  private:
@@ -331,25 +350,30 @@ void Common(BookOut& book, int example) {
 
 }  // namespace
 
-void WriteTemplateWorkbook(const std::filesystem::path& file, int example, TemplateFormat format) {
-  namespace fs = std::filesystem;
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  const fs::path temp =
-      folder / ("." + file.filename().string() + "." + std::to_string(getpid()) + ".tmp");
+void WriteTemplateWorkbook(const std::filesystem::path& file, int example, TemplateFormat format,
+                           bool replace) {
+  std::error_code ec;
+  if (!replace && std::filesystem::symlink_status(file, ec).type() !=
+                      std::filesystem::file_type::not_found)
+    throw ETemplateExists("Файл «" + file.string() +
+                          "» уже есть — книга не записана, чтобы не заменить его данные");
   try {
+    // Written under a temporary name beside the file, which an interrupt removes.
+    AtomicFile out(file);
     std::unique_ptr<BookOut> book;
     if (format == TemplateFormat::kOds)
-      book = OpenOdsBook(temp.string());
+      book = OpenOdsBook(out.TempPath().string());
     else
-      book = std::make_unique<XlsxBookOut>(temp.string());
+      book = std::make_unique<XlsxBookOut>(out.TempPath().string());
     Pupils(*book, example);
     Subjects(*book, example);
     Common(*book, example);
     book->Close();
-    fs::rename(temp, file);
+    out.Commit();
+  } catch (const EFileError&) {
+    throw ETemplateWrite("Не удалось записать книгу «" + file.string() + "»: " +
+                         WhyNotWritable(file));
   } catch (const std::exception& e) {
-    std::error_code ec;
-    fs::remove(temp, ec);
     throw ETemplateWrite("Не удалось записать книгу «" + file.string() + "»: " + e.what());
   }
 }

@@ -75,6 +75,7 @@ TEST(Cli, ExitStatusesAndMessages) {
       {"fill {example} --maker 1 --jobs x", 2, "параметра --jobs: нужно целое число"},
       {"fill {example} --maker", 2, "у параметра --maker не указано значение"},
       {"template {dir}/no/such/dir/t.xlsx", 3, "Не удалось записать книгу"},
+      {"template {dir}/text.xlsx", 3, "добавьте --force, чтобы заменить файл"},
       {"fill {example} --maker Печатник --out {dir}", 2, "1 ЗАО \"Лит\""},
       {"fill {example} --maker 1 --out {dir}/нет", 3, "Не удалось записать файл"},
       {"calibrate --maker 13 --out {dir}", 2, "Нет изготовителя бланков «13»"},
@@ -104,6 +105,11 @@ TEST(Cli, ExitStatusesAndMessages) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"text.xlsx"});
+  EXPECT_EQ(testing::ReadFile(dir / "text.xlsx"), "not a workbook");
+  // --force replaces it.
+  auto forced = RunCommand(Certfill("template --force " + expand("{dir}/text.xlsx")));
+  EXPECT_EQ(forced.status, 0) << forced.output;
+  EXPECT_EQ(testing::ReadFile(dir / "text.xlsx").substr(0, 2), "PK");
 }
 
 // Two fills at the same SOURCE_DATE_EPOCH write the same bytes, whatever the clock says.
@@ -417,8 +423,9 @@ TEST(Cli, FillSeveralWorkbooksOneBroken) {
   EXPECT_EQ(files, 6);
 }
 
-// A fill stopped by Ctrl+C or SIGTERM leaves no temporary file, and the files of a workbook it
-// did not reach as they were; the shell sees the signal.
+// A fill stopped by Ctrl+C, SIGTERM, a closed terminal or SIGQUIT leaves no temporary file, and
+// the files of a workbook it did not reach as they were; the shell sees the signal. A SIGINT the
+// fill was started with ignored (`certfill … &` from a script) does not stop it.
 TEST(Cli, InterruptedFillLeavesNothingBehind) {
   TempDir dir;
   const std::string example = Example();
@@ -441,8 +448,10 @@ TEST(Cli, InterruptedFillLeavesNothingBehind) {
   for (const char* a : {"--maker", "1", "--jobs", "1", "--out"}) args.push_back(a);
   args.push_back(out.string());
 
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, 0}) {
     SCOPED_TRACE(sig);
+    const bool ignored = sig == 0;  // SIGINT, ignored from the start
+    if (ignored) sig = SIGINT;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -451,6 +460,7 @@ TEST(Cli, InterruptedFillLeavesNothingBehind) {
     if (pid == 0) {
       ::dup2(null, STDOUT_FILENO);
       ::dup2(null, STDERR_FILENO);
+      if (ignored) ::signal(SIGINT, SIG_IGN);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -465,11 +475,14 @@ TEST(Cli, InterruptedFillLeavesNothingBehind) {
     ASSERT_TRUE(seen) << "the fill ended before a temporary file was seen";
     ::kill(pid, sig);
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    if (ignored)
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     for (const auto& e : fs::directory_iterator(out)) {
       const std::string name = e.path().filename().string();
       EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
-      if (earlier.count(name)) {
+      if (earlier.count(name) && !ignored) {
         EXPECT_TRUE(testing::ReadFile(e.path()) == earlier[name]) << name;
       }
     }
