@@ -7,46 +7,46 @@
 
 namespace certfill {
 
-void InstallCalibrationMenu(TForm1& form, Dialogs& dialogs) {
-  form.ComboBox1.setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(&form.ComboBox1, &QWidget::customContextMenuRequested, &form,
-                   [&form, &dialogs](const QPoint& at) {
-                     const std::unique_ptr<QMenu> menu = CalibrationMenu(form, dialogs);
-                     menu->exec(form.ComboBox1.mapToGlobal(at));
+void InstallCalibrationMenu(MainWindow& window, Dialogs& dialogs) {
+  window.ManufacturerList.setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(&window.ManufacturerList, &QWidget::customContextMenuRequested, &window,
+                   [&window, &dialogs](const QPoint& at) {
+                     const std::unique_ptr<QMenu> menu = CalibrationMenu(window, dialogs);
+                     menu->exec(window.ManufacturerList.mapToGlobal(at));
                    });
 }
 
-std::unique_ptr<QMenu> CalibrationMenu(TForm1& form, Dialogs& dialogs) {
-  auto menu = std::make_unique<QMenu>(&form);
+std::unique_ptr<QMenu> CalibrationMenu(MainWindow& window, Dialogs& dialogs) {
+  auto menu = std::make_unique<QMenu>(&window);
   QAction* action = menu->addAction(QStringLiteral("Калибровочные страницы…"));
   action->setToolTip(
       QStringLiteral("Сетка в миллиметрах и рамки надписей для пробной печати на обычной бумаге"));
-  const int maker = form.ComboBox1.currentIndex();
+  const int maker = window.ManufacturerList.currentIndex();
   action->setEnabled(maker >= 0 && maker < kManufacturers);
-  QObject::connect(action, &QAction::triggered, &form,
-                   [&form, &dialogs] { WriteCalibrationPages(form, dialogs); });
+  QObject::connect(action, &QAction::triggered, &window,
+                   [&window, &dialogs] { WriteCalibrationPages(window, dialogs); });
   return menu;
 }
 
-std::vector<std::filesystem::path> WriteCalibrationPages(TForm1& form, Dialogs& dialogs) {
-  const int maker = form.ComboBox1.currentIndex();
+std::vector<std::filesystem::path> WriteCalibrationPages(MainWindow& window, Dialogs& dialogs) {
+  const int maker = window.ManufacturerList.currentIndex();
   if (maker < 0 || maker >= kManufacturers) return {};
   const auto folder =
-      dialogs.SelectFolder(&form, QStringLiteral("Выберите папку для калибровочных страниц"));
+      dialogs.SelectFolder(&window, QStringLiteral("Выберите папку для калибровочных страниц"));
   if (!folder) return {};
   // The loaded workbook's shifts and corrections; none before a workbook was read.
-  const AppState& state = form.state();
+  const AppState& state = window.state();
   const Workbook* book = state.book_name.empty() ? nullptr : &state;
   try {
     const auto files = WriteCalibration(CalibrationState(maker, book), maker, *folder);
-    form.StatusBar1.showMessage(
+    window.StatusBar.showMessage(
         QStringLiteral(
             "Калибровочные страницы записаны в папку «%1». Печатайте их в масштабе 100 %.")
             .arg(FromPath(*folder)),
         30000);
     return {files.begin(), files.end()};
   } catch (const std::exception& e) {
-    dialogs.ShowError(&form, QString::fromUtf8(e.what()));
+    dialogs.ShowError(&window, QString::fromUtf8(e.what()));
     return {};
   }
 }

@@ -11,17 +11,17 @@
 namespace certfill {
 
 class Dialogs;
-class TForm1;
+class MainWindow;
 
-// Gives the manufacturer list (form.ComboBox1) its context menu.
-void InstallCalibrationMenu(TForm1& form, Dialogs& dialogs);
+// Gives the manufacturer list (window.ManufacturerList) its context menu.
+void InstallCalibrationMenu(MainWindow& window, Dialogs& dialogs);
 
 // The context menu: one action, enabled once a manufacturer is chosen.
-std::unique_ptr<QMenu> CalibrationMenu(TForm1& form, Dialogs& dialogs);
+std::unique_ptr<QMenu> CalibrationMenu(MainWindow& window, Dialogs& dialogs);
 
 // The action: asks for a folder, writes the files and says so in the status bar. The files
 // written; none when the folder dialog was cancelled or the writing failed (the error is shown
 // through `dialogs`).
-std::vector<std::filesystem::path> WriteCalibrationPages(TForm1& form, Dialogs& dialogs);
+std::vector<std::filesystem::path> WriteCalibrationPages(MainWindow& window, Dialogs& dialogs);
 
 }  // namespace certfill

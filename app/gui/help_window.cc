@@ -8,8 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/gui/form_style.h"
 #include "app/gui/rtf_text.h"
+#include "app/gui/window_style.h"
 
 #ifndef CERTFILL_DATADIR
 #define CERTFILL_DATADIR "/usr/share/certfill"
@@ -28,30 +28,30 @@ std::string Utf8(const std::filesystem::path& path) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Form2"));
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("HelpWindow"));
   setWindowTitle(QStringLiteral("О программе"));
   MakeFixedWindow(*this, 645, 315);
-  setFont(FormFont(11));
+  setFont(WindowFont(11));
 
-  RichEdit1.setObjectName(QStringLiteral("RichEdit1"));
-  RichEdit1.setGeometry(8, 8, 619, 258);
-  RichEdit1.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Guide.setObjectName(QStringLiteral("Guide"));
+  Guide.setGeometry(8, 8, 619, 258);
+  Guide.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   // Read-only: typing into the guide would only confuse; the text can still be selected and
   // copied.
-  RichEdit1.setReadOnly(true);
-  RichEdit1.setOpenLinks(false);
+  Guide.setReadOnly(true);
+  Guide.setOpenLinks(false);
 
-  Button1.setObjectName(QStringLiteral("Button1"));
-  Button1.setGeometry(552, 272, 75, 25);
-  Button1.setText(QStringLiteral("OK"));
-  connect(&Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  OkButton.setObjectName(QStringLiteral("OkButton"));
+  OkButton.setGeometry(552, 272, 75, 25);
+  OkButton.setText(QStringLiteral("OK"));
+  connect(&OkButton, &QPushButton::clicked, this, &HelpWindow::CloseGuide);
   hide();
 }
 
-void TForm2::FormCreate(Dialogs& dialogs, const std::vector<std::filesystem::path>& candidates) {
+void HelpWindow::LoadGuide(Dialogs& dialogs, const std::vector<std::filesystem::path>& candidates) {
   CentreOnScreen(*this);
-  RichEdit1.clear();
+  Guide.clear();
   auto found = std::find_if(candidates.begin(), candidates.end(), [](const auto& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
@@ -62,23 +62,23 @@ void TForm2::FormCreate(Dialogs& dialogs, const std::vector<std::filesystem::pat
       for (const auto& path : candidates) where += "\n" + Utf8(path);
       throw std::runtime_error("Не найден файл справки help.rtf. Он искался здесь:" + where);
     }
-    FillTextDocument(LoadHelpFile(*found), RichEdit1.font(), *RichEdit1.document());
-    RichEdit1.moveCursor(QTextCursor::Start);  // open at the beginning of the guide
+    FillTextDocument(LoadHelpFile(*found), Guide.font(), *Guide.document());
+    Guide.moveCursor(QTextCursor::Start);  // open at the beginning of the guide
   } catch (const std::exception& e) {
-    RichEdit1.clear();
+    Guide.clear();
     // Start-up's errors belong to the program: titled with the main window's caption.
     dialogs.ShowError(parentWidget() ? parentWidget() : this, QString::fromUtf8(e.what()));
   }
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void HelpWindow::showEvent(QShowEvent* event) {
   // Centred again once the frame is known; later the window stays where the user put it.
   if (!shown_) CentreOnScreen(*this);
   shown_ = true;
   QWidget::showEvent(event);
 }
 
-void TForm2::Button1Click() {
+void HelpWindow::CloseGuide() {
   close();
 }
 

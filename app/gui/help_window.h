@@ -1,4 +1,4 @@
-// The help window TForm2: «О программе», the user guide help.rtf in a scrollable
+// The help window «О программе»: the user guide help.rtf in a scrollable
 // rich-text view and «OK». Non-modal; «OK» and the title bar's close button only hide it, and the
 // main window's «П» shows it again with the same content. The guide is read once, at start-up.
 #pragma once
@@ -14,22 +14,22 @@
 
 namespace certfill {
 
-class TForm2 : public QWidget {
+class HelpWindow : public QWidget {
   Q_OBJECT
 
  public:
   // Created hidden. With a parent it is still a window of its own (and closes with it).
-  explicit TForm2(QWidget* parent = nullptr);
+  explicit HelpWindow(QWidget* parent = nullptr);
 
   // Start-up: centres the window and loads the first of `candidates` that exists. A missing,
   // unreadable or non-RTF file is reported through dialogs.ShowError and leaves the view empty;
   // a damaged RTF file shows what could be read.
-  void FormCreate(Dialogs& dialogs, const std::vector<std::filesystem::path>& candidates);
+  void LoadGuide(Dialogs& dialogs, const std::vector<std::filesystem::path>& candidates);
 
-  void Button1Click();  // «OK»: hides the window
+  void CloseGuide();  // «OK»: hides the window
 
-  QTextBrowser RichEdit1{this};
-  QPushButton Button1{this};
+  QTextBrowser Guide{this};
+  QPushButton OkButton{this};
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 
   certfill::QtDialogs dialogs;
   // The faces are found and loaded once, at the first check, and serve every later save.
-  certfill::TForm1 Form1(dialogs, [](certfill::AppState& state, const auto& folder) {
+  certfill::MainWindow window(dialogs, [](certfill::AppState& state, const auto& folder) {
     const std::vector<certfill::Finding> found = certfill::CheckAndSave(state, folder);
     for (const certfill::Finding& f : found) {
       if (f.level == certfill::Finding::kError)
@@ -39,15 +39,15 @@ int main(int argc, char** argv) {
                                  certfill::FindingLine(f));
     }
   });
-  certfill::TForm2 Form2(&Form1);  // a window of its own, closed with the main window
-  Form1.SetHelpWindow(&Form2);
+  certfill::HelpWindow help(&window);  // a window of its own, closed with the main window
+  window.SetHelpWindow(&help);
   // ~/.config/certfill/certfill.conf
-  Form1.UseSettings(
+  window.UseSettings(
       std::make_unique<QSettings>(QStringLiteral("certfill"), QStringLiteral("certfill")));
-  certfill::InstallCalibrationMenu(Form1, dialogs);
-  Form2.FormCreate(dialogs, certfill::HelpFileCandidates());
-  Form1.show();
+  certfill::InstallCalibrationMenu(window, dialogs);
+  help.LoadGuide(dialogs, certfill::HelpFileCandidates());
+  window.show();
   const QStringList args = QApplication::arguments();
-  if (args.size() > 1) Form1.LoadWorkbook(certfill::ToPath(args.at(1)));
+  if (args.size() > 1) window.LoadWorkbook(certfill::ToPath(args.at(1)));
   return app.exec();
 }

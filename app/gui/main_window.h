@@ -1,8 +1,8 @@
-// The main window TForm1: three steps in three framed groups — load the pupils'
-// workbook, choose the manufacturer of the blanks, save the filled blanks — with a guidance line,
-// the import's progress bar, a two-panel status bar and the help button. After a completed save a
-// preview button (Button4, right of «П», hidden before) opens the written files, and «Печать»
-// (Button6) prints them at actual size; «Ученики» (Button5) narrows the save to chosen pupils.
+// The main window: three steps in three framed groups — load the pupils' workbook, choose the
+// manufacturer of the blanks, save the filled blanks — with a guidance line, the import's
+// progress bar, a two-panel status bar and the help button. After a completed save a preview
+// button (right of «П», hidden before) opens the written files, and «Печать» prints them at
+// actual size; «Ученики» narrows the save to chosen pupils.
 //
 // The window owns the working state (AppState). Its dialogs and its save step are injected so that
 // tests can answer the dialogs and stand in for the save. The workflow state is
@@ -35,7 +35,7 @@
 namespace certfill {
 
 class PreviewWindow;
-class TForm2;
+class HelpWindow;
 
 // Writes the three files for `state` into `folder`; throws an exception derived from
 // std::exception with a Russian message on any failure.
@@ -46,23 +46,25 @@ QColor ManufacturerStepColor();  // RGB(166, 202, 240)
 QColor SavingStepColor();        // RGB(192, 220, 192)
 QColor FinishedTextColor();      // RGB(0, 128, 0)
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TForm1(Dialogs& dialogs, SaveStep save, QWidget* parent = nullptr);
-  ~TForm1() override;
+  MainWindow(Dialogs& dialogs, SaveStep save, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The window «П» shows; not owned, may stay null (then «П» does nothing).
-  void SetHelpWindow(TForm2* help) { help_ = help; }
+  void SetHelpWindow(HelpWindow* help) { help_ = help; }
   const AppState& state() const { return *state_; }
   // The preview window, null until «Просмотр» was first pressed.
   PreviewWindow* preview() const { return preview_.get(); }
   // The check's findings, null until a check found something.
   FindingsWindow* findings() const { return findings_.get(); }
   // What the window says about the loaded workbook (shown on the progress bar when idle).
-  QString BookText() const { return ProgressBar1.format(); }
-  QString StatusPanelText(int panel) const;
+  QString BookText() const { return ImportProgress.format(); }
+  // The status bar's panels: the pupils loaded (and chosen), the manufacturer chosen.
+  QString PupilsPanelText() const { return pupils_panel_.text(); }
+  QString ManufacturerPanelText() const { return manufacturer_panel_.text(); }
 
   // Remembers the last workbook folder, output folder and manufacturer in `settings` and takes
   // them back now (the manufacturer is applied to the next workbook loaded); without settings
@@ -75,29 +77,29 @@ class TForm1 : public QWidget {
   // Prints one of the saved files (0 title, 1 blank page 1, 2 blank page 2) at actual size.
   void PrintFile(int file);
 
-  // The event handlers, and the preview's.
-  void Button1Click();              // «Открыть»
-  void ComboBox1Change(int index);  // a choice of manufacturer
-  void Button2Click();              // «Сохранить»
-  void Button3Click();              // «П»
-  void Button4Click();              // «Просмотр»
-  void Button5Click();              // «Ученики»: the pupils to write
-  void Button6Click();              // «Печать»: a menu of the saved files
+  // What the controls do when used.
+  void OpenWorkbook();                 // «Открыть»: asks for a workbook and imports it
+  void ChooseManufacturer(int index);  // a choice in the manufacturer list
+  void Save();                         // «Сохранить»
+  void ShowGuide();                    // «П»: the help window
+  void ShowPreview();                  // «Просмотр»: the files of the last save
+  void ChoosePupils();                 // «Ученики»: the pupils to write
+  void Print();                        // «Печать»: a menu of the saved files
 
-  // The controls, named by kind and number; public like a form's fields, for tests and screenshots.
-  QGroupBox GroupBox1{this};
-  QPushButton Button1{&GroupBox1};
-  QGroupBox GroupBox2{this};
-  QComboBox ComboBox1{&GroupBox2};
-  QGroupBox GroupBox3{this};
-  QPushButton Button2{&GroupBox3};
-  QProgressBar ProgressBar1{this};
-  QLabel Label1{this};
-  QPushButton Button3{this};
-  QToolButton Button4{this};
-  QToolButton Button5{this};  // «Ученики», enabled once a workbook is loaded
-  QToolButton Button6{this};  // «Печать», shown with «Просмотр» after a save
-  QStatusBar StatusBar1{this};
+  // The controls, public for tests and screenshots.
+  QGroupBox LoadGroup{this};  // step 1: «Загрузите данные»
+  QPushButton OpenButton{&LoadGroup};
+  QGroupBox ManufacturerGroup{this};  // step 2: «Выберите производителя бланков»
+  QComboBox ManufacturerList{&ManufacturerGroup};
+  QGroupBox SaveGroup{this};  // step 3: «Сохраните бланки»
+  QPushButton SaveButton{&SaveGroup};
+  QProgressBar ImportProgress{this};  // when idle, what was read from which workbook
+  QLabel GuidanceLine{this};
+  QPushButton HelpButton{this};  // «П»
+  QToolButton PreviewButton{this};
+  QToolButton PupilsButton{this};  // «Ученики», enabled once a workbook is loaded
+  QToolButton PrintButton{this};   // «Печать», shown with «Просмотр» after a save
+  QStatusBar StatusBar{this};
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -115,8 +117,8 @@ class TForm1 : public QWidget {
   void BuildButtons();            // «П» and «Просмотр»
   void BuildStatusBar();
   void ConnectHandlers();
-  void FormCreate();
-  void SetLabel(const QString& text);
+  void StartAtFirstStep();  // the first step highlighted, the manufacturer list filled
+  void SetGuidance(const QString& text);
   void ShowPupilCount();
   QString PupilName(int y) const;  // surname, name and patronymic of pupil row y (from 0)
   void Remember(const QString& key, const QVariant& value);
@@ -136,18 +138,18 @@ class TForm1 : public QWidget {
   SaveStep save_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<AppState> saved_state_;  // as the shown files were written
-  TForm2* help_ = nullptr;
+  HelpWindow* help_ = nullptr;
   bool shown_ = false;
-  QLabel panel0_;
-  QLabel panel1_;
-  // Folder and workbook name of the last completed save: what the preview shows.
+  QLabel pupils_panel_;
+  QLabel manufacturer_panel_;
+  // Folder and file name stem of the last completed save: what the preview shows.
   std::optional<std::filesystem::path> saved_folder_;
-  std::string saved_Fname_;
+  std::string saved_stem_;
   std::array<std::vector<QString>, 3> saved_pupils_;  // per file: the pupil of each page
   std::unique_ptr<PreviewWindow> preview_;
   std::unique_ptr<QSettings> settings_;
   int remembered_maker_ = -1;   // applied to the next workbook when nothing is chosen yet
-  bool combo_clicked_ = false;  // the wheel turns the list only after the user clicked it
+  bool list_clicked_ = false;   // the wheel turns the list only after the user clicked it
   std::filesystem::path book_;  // the workbook last imported, empty before one
   QDateTime book_read_;
   std::filesystem::file_time_type book_time_{};

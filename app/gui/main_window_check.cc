@@ -24,15 +24,15 @@ std::filesystem::file_time_type ModificationTime(const std::filesystem::path& fi
 
 }  // namespace
 
-void TForm1::ShowBook(const QString& text) {
+void MainWindow::ShowBook(const QString& text) {
   // The progress bar is full after an import: its text line says what was read.
   QString format = text;
-  ProgressBar1.setFormat(format.replace(QLatin1Char('%'), QStringLiteral("%%")));
-  ProgressBar1.setTextVisible(!text.isEmpty());
-  ProgressBar1.setToolTip(text);
+  ImportProgress.setFormat(format.replace(QLatin1Char('%'), QStringLiteral("%%")));
+  ImportProgress.setTextVisible(!text.isEmpty());
+  ImportProgress.setToolTip(text);
 }
 
-void TForm1::BookLoaded(const std::filesystem::path& file) {
+void MainWindow::BookLoaded(const std::filesystem::path& file) {
   if (book_.empty()) {  // the first workbook: from now on its file is watched
     connect(&book_watch_, &QFileSystemWatcher::fileChanged, this, [this] {
       ShowBook(BookStatus());
@@ -49,27 +49,27 @@ void TForm1::BookLoaded(const std::filesystem::path& file) {
   book_watch_.addPath(QString::fromStdString(file.string()));
   ShowBook(BookStatus());
   // A save is possible again once a manufacturer is chosen.
-  if (ComboBox1.currentIndex() >= 0) {
-    GroupBox3.setEnabled(true);
-    Button2.setEnabled(true);
+  if (ManufacturerList.currentIndex() >= 0) {
+    SaveGroup.setEnabled(true);
+    SaveButton.setEnabled(true);
   }
   CheckBook();
 }
 
-void TForm1::BookFailed(const QString& reason) {
+void MainWindow::BookFailed(const QString& reason) {
   // The earlier workbook is still in memory; saving it now would print what the clerk did not
   // mean to, so the save waits for a workbook that imports.
-  Button2.setEnabled(false);
+  SaveButton.setEnabled(false);
   checked_for_ = kNotChecked;
   ShowBook(QStringLiteral("Не загружено: ") + reason);
   if (findings_) findings_->Show(QStringLiteral("Книга не прочитана: ") + reason, {});
 }
 
-bool TForm1::BookChanged() const {
+bool MainWindow::BookChanged() const {
   return !book_.empty() && ModificationTime(book_) != book_time_;
 }
 
-QString TForm1::BookStatus() const {
+QString MainWindow::BookStatus() const {
   const QString read = book_read_.toString(QStringLiteral("HH:mm:ss"));
   if (BookChanged())
     return QStringLiteral("Книга %1 изменилась после чтения в %2 — прочитайте её заново")
@@ -77,9 +77,9 @@ QString TForm1::BookStatus() const {
   return QStringLiteral("Книга %1, прочитана в %2").arg(FileName(book_), read);
 }
 
-bool TForm1::CheckBook() {
+bool MainWindow::CheckBook() {
   if (book_.empty()) return true;
-  const int index = ComboBox1.currentIndex();
+  const int index = ManufacturerList.currentIndex();
   checked_for_ = kNotChecked;
   std::vector<Finding> found;
   const QString book = BookStatus();
@@ -102,7 +102,7 @@ bool TForm1::CheckBook() {
   return !HasErrors(found);
 }
 
-void TForm1::RereadBook() {
+void MainWindow::RereadBook() {
   if (book_.empty()) return;
   try {
     ImportWorkbook(*state_, book_);
@@ -110,7 +110,8 @@ void TForm1::RereadBook() {
     BookFailed(QString::fromUtf8(e.what()));
     return;
   }
-  panel0_.setText(QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count));
+  pupils_panel_.setText(
+      QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count));
   BookLoaded(book_);
 }
 

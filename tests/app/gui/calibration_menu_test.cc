@@ -32,18 +32,18 @@ void WriteShifts(const std::filesystem::path& file) {
 TEST(CalibrationMenu, WritesThePagesOfTheChosenManufacturerWithTheBooksShifts) {
   TempDir dir;
   FakeDialogs dialogs;
-  TForm1 form(dialogs, {});
+  MainWindow window(dialogs, {});
   WriteShifts(dir / "book.xlsx");
   dialogs.workbooks.push_back(dir / "book.xlsx");
-  form.Button1Click();
-  ASSERT_TRUE(form.ComboBox1.isEnabled());
+  window.OpenWorkbook();
+  ASSERT_TRUE(window.ManufacturerList.isEnabled());
 
   // Before a choice there is nothing to calibrate.
-  EXPECT_FALSE(CalibrationMenu(form, dialogs)->actions().at(0)->isEnabled());
+  EXPECT_FALSE(CalibrationMenu(window, dialogs)->actions().at(0)->isEnabled());
 
-  form.ComboBox1.setCurrentIndex(10);
-  form.ComboBox1Change(10);
-  const auto menu = CalibrationMenu(form, dialogs);
+  window.ManufacturerList.setCurrentIndex(10);
+  window.ChooseManufacturer(10);
+  const auto menu = CalibrationMenu(window, dialogs);
   QAction* action = menu->actions().at(0);
   EXPECT_EQ(action->text(), "Калибровочные страницы…");
   ASSERT_TRUE(action->isEnabled());
@@ -59,11 +59,11 @@ TEST(CalibrationMenu, WritesThePagesOfTheChosenManufacturerWithTheBooksShifts) {
   const auto text = testing::RunCommand(
       "pdftotext " + testing::ShellQuote((dir / "Калибровка_11_Titul.pdf").string()) + " -");
   EXPECT_NE(text.output.find("C12 вправо 7 мм"), std::string::npos) << text.output;
-  EXPECT_TRUE(form.StatusBar1.currentMessage().startsWith("Калибровочные страницы записаны"));
+  EXPECT_TRUE(window.StatusBar.currentMessage().startsWith("Калибровочные страницы записаны"));
 
   // A folder that cannot be written: the error is shown, the window goes on.
   dialogs.folders.push_back(dir / "нет");
-  EXPECT_TRUE(WriteCalibrationPages(form, dialogs).empty());
+  EXPECT_TRUE(WriteCalibrationPages(window, dialogs).empty());
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_TRUE(dialogs.errors[0].contains("Калибровка_11_Titul.pdf"))
       << dialogs.errors[0].toStdString();

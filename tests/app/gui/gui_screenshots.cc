@@ -26,43 +26,44 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   testing::TempDir dir;
   testing::FakeDialogs dialogs;
-  TForm1 form(dialogs, [](AppState& s, const std::filesystem::path& f) { SaveCertificates(s, f); });
-  TForm2 help(&form);
-  form.SetHelpWindow(&help);
-  help.FormCreate(dialogs, {testing::SourceDir() / "data" / "help.rtf"});
-  form.show();
+  MainWindow window(dialogs,
+                    [](AppState& s, const std::filesystem::path& f) { SaveCertificates(s, f); });
+  HelpWindow help(&window);
+  window.SetHelpWindow(&help);
+  help.LoadGuide(dialogs, {testing::SourceDir() / "data" / "help.rtf"});
+  window.show();
 
   auto shot = [&](QWidget& w, const char* name) {
     QApplication::processEvents();
     QTest::qWait(50);
     w.grab().save(out + "/" + name + ".png");
   };
-  shot(form, "1-start");
+  shot(window, "1-start");
   dialogs.workbooks.push_back(testing::SourceDir() / "examples" / "attestaty-11a.xlsx");
-  form.Button1Click();
-  shot(form, "2-loaded");
-  form.ComboBox1.setCurrentIndex(4);
-  form.ComboBox1Change(4);
-  shot(form, "3-chosen");
+  window.OpenWorkbook();
+  shot(window, "2-loaded");
+  window.ManufacturerList.setCurrentIndex(4);
+  window.ChooseManufacturer(4);
+  shot(window, "3-chosen");
   {
-    const auto menu = CalibrationMenu(form, dialogs);
-    menu->popup(form.ComboBox1.mapToGlobal(QPoint(20, 10)));
+    const auto menu = CalibrationMenu(window, dialogs);
+    menu->popup(window.ManufacturerList.mapToGlobal(QPoint(20, 10)));
     shot(*menu, "3-calibration-menu");
   }
   dialogs.folders.push_back(dir.path());
-  form.Button2Click();
-  shot(form, "4-saved");
+  window.Save();
+  shot(window, "4-saved");
   testing::WriteFile(dir / "broken.xlsx", "x");
   dialogs.workbooks.push_back(dir / "broken.xlsx");
-  form.Button1Click();
-  shot(form, "5-failed-import");
-  form.Button3Click();
+  window.OpenWorkbook();
+  shot(window, "5-failed-import");
+  window.ShowGuide();
   shot(help, "6-help");
-  form.Button4Click();
-  form.preview()->ShowPage(1);
-  shot(*form.preview(), "7-preview");
-  form.preview()->Frames.setChecked(true);
-  shot(*form.preview(), "8-preview-frames");
+  window.ShowPreview();
+  window.preview()->ShowPage(1);
+  shot(*window.preview(), "7-preview");
+  window.preview()->Frames.setChecked(true);
+  shot(*window.preview(), "8-preview-frames");
   for (const QString& e : dialogs.errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));
   return 0;
 }

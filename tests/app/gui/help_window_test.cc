@@ -22,35 +22,35 @@ class HelpWindowTest : public ::testing::Test {
  protected:
   TempDir dir;
   FakeDialogs dialogs;
-  TForm2 help;
+  HelpWindow help;
 };
 
 TEST_F(HelpWindowTest, Layout) {
   EXPECT_EQ(help.windowTitle(), "О программе");
   EXPECT_EQ(help.size(), QSize(645, 315));
   EXPECT_EQ(help.minimumSize(), help.maximumSize());
-  EXPECT_EQ(help.RichEdit1.geometry(), QRect(8, 8, 619, 258));
-  EXPECT_EQ(help.Button1.geometry(), QRect(552, 272, 75, 25));
-  EXPECT_EQ(help.Button1.text(), "OK");
-  EXPECT_EQ(help.RichEdit1.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(help.Guide.geometry(), QRect(8, 8, 619, 258));
+  EXPECT_EQ(help.OkButton.geometry(), QRect(552, 272, 75, 25));
+  EXPECT_EQ(help.OkButton.text(), "OK");
+  EXPECT_EQ(help.Guide.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_FALSE(help.isVisible());
 }
 
 TEST_F(HelpWindowTest, LoadsTheFirstFileThatExists) {
   WriteFile(dir / "second.rtf", Rtf("{\\rtf1 \\b Справка\\b0  вторая\\par}"));
   WriteFile(dir / "third.rtf", Rtf("{\\rtf1 третья}"));
-  help.FormCreate(dialogs, {dir / "missing.rtf", dir / "second.rtf", dir / "third.rtf"});
+  help.LoadGuide(dialogs, {dir / "missing.rtf", dir / "second.rtf", dir / "third.rtf"});
   EXPECT_TRUE(dialogs.errors.empty());
-  EXPECT_EQ(help.RichEdit1.toPlainText(), "Справка вторая");
+  EXPECT_EQ(help.Guide.toPlainText(), "Справка вторая");
   EXPECT_FALSE(help.isVisible());  // loading does not show it
 }
 
 TEST_F(HelpWindowTest, MissingFileIsReportedAndTheViewStaysEmpty) {
-  help.FormCreate(dialogs, {dir / "help.rtf", dir / "share" / "help.rtf"});
+  help.LoadGuide(dialogs, {dir / "help.rtf", dir / "share" / "help.rtf"});
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_TRUE(dialogs.errors[0].contains("help.rtf"));
   EXPECT_TRUE(dialogs.errors[0].contains(QString::fromStdString((dir / "share").string())));
-  EXPECT_TRUE(help.RichEdit1.toPlainText().isEmpty());
+  EXPECT_TRUE(help.Guide.toPlainText().isEmpty());
 }
 
 TEST_F(HelpWindowTest, UnreadableFilesAreReported) {
@@ -59,32 +59,32 @@ TEST_F(HelpWindowTest, UnreadableFilesAreReported) {
   WriteFile(dir / "huge.rtf", "{\\rtf1 " + std::string(5 * 1024 * 1024, 'x') + "}");
   for (const char* name : {"folder.rtf", "plain.rtf", "huge.rtf"}) {
     dialogs.errors.clear();
-    help.FormCreate(dialogs, {dir / name});
+    help.LoadGuide(dialogs, {dir / name});
     ASSERT_EQ(dialogs.errors.size(), 1u) << name;
     EXPECT_TRUE(dialogs.errors[0].contains(name)) << name;
-    EXPECT_TRUE(help.RichEdit1.toPlainText().isEmpty()) << name;
+    EXPECT_TRUE(help.Guide.toPlainText().isEmpty()) << name;
   }
 }
 
 TEST_F(HelpWindowTest, DamagedRtfShowsWhatCouldBeRead) {
   WriteFile(dir / "cut.rtf",
             Rtf("{\\rtf1{\\fonttbl{\\f0 Tahoma;}}\\f0 Первая строка\\par {\\b вторая"));
-  help.FormCreate(dialogs, {dir / "cut.rtf"});
+  help.LoadGuide(dialogs, {dir / "cut.rtf"});
   EXPECT_TRUE(dialogs.errors.empty());
-  EXPECT_EQ(help.RichEdit1.toPlainText(), "Первая строка\nвторая");
+  EXPECT_EQ(help.Guide.toPlainText(), "Первая строка\nвторая");
 }
 
 TEST_F(HelpWindowTest, OkAndCloseOnlyHide) {
   WriteFile(dir / "help.rtf", Rtf("{\\rtf1 Текст справки}"));
-  help.FormCreate(dialogs, {dir / "help.rtf"});
+  help.LoadGuide(dialogs, {dir / "help.rtf"});
   help.show();
-  QTest::mouseClick(&help.Button1, Qt::LeftButton);
+  QTest::mouseClick(&help.OkButton, Qt::LeftButton);
   EXPECT_FALSE(help.isVisible());
   help.show();
   EXPECT_TRUE(help.close());
   EXPECT_FALSE(help.isVisible());
   help.show();
-  EXPECT_EQ(help.RichEdit1.toPlainText(), "Текст справки");
+  EXPECT_EQ(help.Guide.toPlainText(), "Текст справки");
 }
 
 TEST_F(HelpWindowTest, CandidatesStartBesideTheProgram) {
@@ -112,8 +112,8 @@ TEST(HelpDocument, DeliveredGuideIsComplete) {
 TEST_F(HelpWindowTest, StartUpErrorCarriesTheMainWindowsCaption) {
   QWidget main_window;
   main_window.setWindowTitle(QStringLiteral("Главное окно"));
-  TForm2 owned(&main_window);
-  owned.FormCreate(dialogs, {dir / "missing.rtf"});
+  HelpWindow owned(&main_window);
+  owned.LoadGuide(dialogs, {dir / "missing.rtf"});
   ASSERT_EQ(dialogs.error_titles.size(), 1u);
   EXPECT_EQ(dialogs.error_titles[0], "Главное окно");
 }

@@ -33,25 +33,25 @@ std::filesystem::path Example() {
 struct Window {
   explicit Window(const std::filesystem::path& settings = {}) {
     if (!settings.empty())
-      form.UseSettings(std::make_unique<QSettings>(FromPath(settings), QSettings::IniFormat));
-    form.show();
+      window.UseSettings(std::make_unique<QSettings>(FromPath(settings), QSettings::IniFormat));
+    window.show();
   }
   void Load(const std::filesystem::path& file) {
     dialogs.workbooks.push_back(file);
-    QTest::mouseClick(&form.Button1, Qt::LeftButton);
+    QTest::mouseClick(&window.OpenButton, Qt::LeftButton);
   }
   void Choose(int index) {
-    form.ComboBox1.setCurrentIndex(index);
-    form.ComboBox1Change(index);
+    window.ManufacturerList.setCurrentIndex(index);
+    window.ChooseManufacturer(index);
   }
   void Save(const std::filesystem::path& folder) {
     dialogs.folders.push_back(folder);
-    QTest::mouseClick(&form.Button2, Qt::LeftButton);
+    QTest::mouseClick(&window.SaveButton, Qt::LeftButton);
   }
 
   FakeDialogs dialogs;
   FakeSave save;
-  TForm1 form{dialogs, [this](AppState& s, const std::filesystem::path& f) { save(s, f); }};
+  MainWindow window{dialogs, [this](AppState& s, const std::filesystem::path& f) { save(s, f); }};
 };
 
 TEST(MainWindowExtras, SettingsSurviveARestart) {
@@ -62,7 +62,7 @@ TEST(MainWindowExtras, SettingsSurviveARestart) {
   std::filesystem::create_directories(dir / "бланки");
   {
     Window first(settings);
-    EXPECT_EQ(first.form.ComboBox1.currentIndex(), -1);  // nothing remembered yet
+    EXPECT_EQ(first.window.ManufacturerList.currentIndex(), -1);  // nothing remembered yet
     first.Load(dir / "книги" / "11а.xlsx");
     first.Choose(4);
     first.Save(dir / "бланки");
@@ -73,18 +73,18 @@ TEST(MainWindowExtras, SettingsSurviveARestart) {
   EXPECT_EQ(second.dialogs.start_folders[0].first, FromPath(dir / "книги"));
   EXPECT_EQ(second.dialogs.start_folders[0].second, FromPath(dir / "бланки"));
   // The manufacturer is shown at once and applied to the next workbook.
-  EXPECT_EQ(second.form.ComboBox1.currentIndex(), 4);
-  EXPECT_FALSE(second.form.ComboBox1.isEnabled());
-  EXPECT_FALSE(second.form.Button2.isEnabled());
+  EXPECT_EQ(second.window.ManufacturerList.currentIndex(), 4);
+  EXPECT_FALSE(second.window.ManufacturerList.isEnabled());
+  EXPECT_FALSE(second.window.SaveButton.isEnabled());
   second.Load(Example());
-  EXPECT_TRUE(second.form.Button2.isEnabled());
-  EXPECT_EQ(second.form.StatusPanelText(1), "Выбраны бланки ООО \"ББС\"");
-  EXPECT_EQ(second.form.Label1.text(), "Выберите папку для сохранения заполненных бланков");
+  EXPECT_TRUE(second.window.SaveButton.isEnabled());
+  EXPECT_EQ(second.window.ManufacturerPanelText(), "Выбраны бланки ООО \"ББС\"");
+  EXPECT_EQ(second.window.GuidanceLine.text(), "Выберите папку для сохранения заполненных бланков");
 
   // Without settings nothing is remembered or told to the dialogs.
   Window plain;
   EXPECT_TRUE(plain.dialogs.start_folders.empty());
-  EXPECT_EQ(plain.form.ComboBox1.currentIndex(), -1);
+  EXPECT_EQ(plain.window.ManufacturerList.currentIndex(), -1);
 }
 
 TEST(MainWindowExtras, TheWheelTurnsTheListOnlyAfterAClick) {
@@ -92,38 +92,39 @@ TEST(MainWindowExtras, TheWheelTurnsTheListOnlyAfterAClick) {
   w.Load(Example());
   w.Choose(3);
   auto wheel = [&] {
-    const QPoint at = w.form.ComboBox1.rect().center();
-    QWheelEvent event(at, w.form.ComboBox1.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&w.form.ComboBox1, &event);
+    const QPoint at = w.window.ManufacturerList.rect().center();
+    QWheelEvent event(at, w.window.ManufacturerList.mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w.window.ManufacturerList, &event);
   };
-  w.form.Button1.setFocus();
+  w.window.OpenButton.setFocus();
   wheel();
-  EXPECT_EQ(w.form.ComboBox1.currentIndex(), 3);
-  EXPECT_EQ(w.form.StatusPanelText(1).toStdString(), "Выбраны бланки ОАО \"Кострома\"");
+  EXPECT_EQ(w.window.ManufacturerList.currentIndex(), 3);
+  EXPECT_EQ(w.window.ManufacturerPanelText().toStdString(), "Выбраны бланки ОАО \"Кострома\"");
 
-  QTest::mousePress(&w.form.ComboBox1, Qt::LeftButton);  // the clerk means the list
-  QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                    : static_cast<QWidget*>(&w.form.ComboBox1),
+  QTest::mousePress(&w.window.ManufacturerList, Qt::LeftButton);  // the clerk means the list
+  QTest::keyClick(QApplication::activePopupWidget()
+                      ? QApplication::activePopupWidget()
+                      : static_cast<QWidget*>(&w.window.ManufacturerList),
                   Qt::Key_Escape);
   wheel();
-  EXPECT_EQ(w.form.ComboBox1.currentIndex(), 4);
+  EXPECT_EQ(w.window.ManufacturerList.currentIndex(), 4);
 }
 
 TEST(MainWindowExtras, ShortcutsAndDroppedOrNamedFiles) {
   TempDir dir;
   Window w;
-  w.form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+  w.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
   // F1 shows help only when a help window is set; Ctrl+O asks for a workbook.
   w.dialogs.workbooks.push_back(Example());
-  QTest::keyClick(w.form.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(w.window.windowHandle(), Qt::Key_O, Qt::ControlModifier);
   QTest::qWait(250);  // a shortcut presses the button for a moment
   EXPECT_EQ(w.dialogs.open_calls, 1);
-  EXPECT_EQ(w.form.state().pupil_count, 25);
+  EXPECT_EQ(w.window.state().pupil_count, 25);
   w.Choose(0);
   w.dialogs.folders.push_back(dir.path());
-  QTest::keyClick(w.form.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(w.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
   QTest::qWait(250);  // a shortcut presses the button for a moment
   EXPECT_EQ(w.save.calls, 1);
 
@@ -132,23 +133,23 @@ TEST(MainWindowExtras, ShortcutsAndDroppedOrNamedFiles) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(FromPath(dir / "не книга.xlsx"))});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&w.form, &enter);
+  QApplication::sendEvent(&w.window, &enter);
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&w.form, &drop);
-  EXPECT_EQ(w.form.Label1.text(), "Ошибка загрузки данных");
+  QApplication::sendEvent(&w.window, &drop);
+  EXPECT_EQ(w.window.GuidanceLine.text(), "Ошибка загрузки данных");
   EXPECT_EQ(w.dialogs.open_calls, 1);
 
   QMimeData two;
   two.setUrls({QUrl::fromLocalFile("/a.xlsx"), QUrl::fromLocalFile("/b.xlsx")});
   QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
   refused.setAccepted(false);
-  QApplication::sendEvent(&w.form, &refused);
+  QApplication::sendEvent(&w.window, &refused);
   EXPECT_FALSE(refused.isAccepted());
 
-  w.form.LoadWorkbook(Example());
-  EXPECT_EQ(w.form.Label1.text(), "Выберите производителя блаков аттестатов");
-  EXPECT_EQ(w.form.state().pupil_count, 25);
+  w.window.LoadWorkbook(Example());
+  EXPECT_EQ(w.window.GuidanceLine.text(), "Выберите производителя блаков аттестатов");
+  EXPECT_EQ(w.window.state().pupil_count, 25);
 }
 
 // An old failure's reason never stays as the tooltip of a later line.
@@ -157,16 +158,16 @@ TEST(MainWindowExtras, TooltipGoesWithTheLineItExplains) {
   testing::WriteFile(dir / "не книга.xlsx", "нет");
   Window w;
   w.Load(dir / "не книга.xlsx");
-  EXPECT_FALSE(w.form.Label1.toolTip().isEmpty());
+  EXPECT_FALSE(w.window.GuidanceLine.toolTip().isEmpty());
   w.Load(Example());
-  EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
+  EXPECT_TRUE(w.window.GuidanceLine.toolTip().isEmpty());
   w.Load(dir / "не книга.xlsx");
   w.Choose(1);
-  EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
+  EXPECT_TRUE(w.window.GuidanceLine.toolTip().isEmpty());
   w.Load(Example());
   w.Save(dir.path());
-  EXPECT_EQ(w.form.Label1.text(), "Бланки аттестатов заполнены и сохранены!");
-  EXPECT_TRUE(w.form.Label1.toolTip().isEmpty());
+  EXPECT_EQ(w.window.GuidanceLine.text(), "Бланки аттестатов заполнены и сохранены!");
+  EXPECT_TRUE(w.window.GuidanceLine.toolTip().isEmpty());
 }
 
 // Whatever the face, the guidance line ends before the first button to its right.
@@ -176,44 +177,45 @@ TEST(MainWindowExtras, GuidanceLineNeverRunsUnderAButton) {
   w.Load(Example());
   w.Choose(0);
   w.Save(dir.path());
-  QFont wide = w.form.font();
+  QFont wide = w.window.font();
   wide.setPixelSize(16);
   wide.setLetterSpacing(QFont::AbsoluteSpacing, 4);  // a much wider face than Tahoma
   QApplication::setFont(wide, "QLabel");
   w.Choose(1);
   QApplication::setFont(QFont(), "QLabel");
-  const QRect line = w.form.Label1.geometry();
-  const std::vector<const QWidget*> buttons = {&w.form.Button5, &w.form.Button6, &w.form.Button3,
-                                               &w.form.Button4};
+  const QRect line = w.window.GuidanceLine.geometry();
+  const std::vector<const QWidget*> buttons = {&w.window.PupilsButton, &w.window.PrintButton,
+                                               &w.window.HelpButton, &w.window.PreviewButton};
   for (const QWidget* button : buttons) {
     if (button->isVisible()) {
       EXPECT_FALSE(line.intersects(button->geometry())) << button->objectName().toStdString();
     }
   }
-  EXPECT_TRUE(w.form.Label1.text() == "Выберите папку для сохранения заполненных бланков" ||
-              w.form.Label1.toolTip() == "Выберите папку для сохранения заполненных бланков");
+  EXPECT_TRUE(w.window.GuidanceLine.text() == "Выберите папку для сохранения заполненных бланков" ||
+              w.window.GuidanceLine.toolTip() ==
+                  "Выберите папку для сохранения заполненных бланков");
 }
 
 TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
   TempDir dir;
   Window w;
-  EXPECT_FALSE(w.form.Button5.isEnabled());
+  EXPECT_FALSE(w.window.PupilsButton.isEnabled());
   w.Load(Example());
   w.Choose(0);
-  EXPECT_TRUE(w.form.Button5.isEnabled());
+  EXPECT_TRUE(w.window.PupilsButton.isEnabled());
 
   // Cancelled: nothing changes; the list shows every loaded pupil ticked.
-  w.form.Button5Click();
+  w.window.ChoosePupils();
   ASSERT_EQ(w.dialogs.pupils_shown.size(), 25u);
   EXPECT_EQ(w.dialogs.pupils_shown[0].first, 2);
   EXPECT_EQ(w.dialogs.pupils_shown[0].second, "3. Александрова Анна Сергеевна");
   EXPECT_EQ(w.dialogs.pupils_checked.size(), 25u);
-  EXPECT_TRUE(w.form.state().chosen_rows.empty());
+  EXPECT_TRUE(w.window.state().chosen_rows.empty());
 
   w.dialogs.pupil_choices.push_back(std::vector<int>{6, 4, 7});
-  w.form.Button5Click();
-  EXPECT_EQ(w.form.state().chosen_rows, (std::vector<int>{4, 6, 7}));
-  EXPECT_EQ(w.form.StatusPanelText(0), "Загружены данные для 25 бланков(а); выбраны строки 5,7,8");
+  w.window.ChoosePupils();
+  EXPECT_EQ(w.window.state().chosen_rows, (std::vector<int>{4, 6, 7}));
+  EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 25 бланков(а); выбраны строки 5,7,8");
   w.Save(dir.path());
   ASSERT_EQ(w.dialogs.saved.size(), 1u);
   EXPECT_EQ(w.dialogs.saved[0], OutputFiles(dir.path(), "attestaty-11a_строки_5,7,8"));
@@ -224,16 +226,16 @@ TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
   std::vector<int> all;
   for (const auto& [row, label] : w.dialogs.pupils_shown) all.push_back(row);
   w.dialogs.pupil_choices.push_back(all);
-  w.form.Button5Click();
+  w.window.ChoosePupils();
   EXPECT_EQ(w.dialogs.pupils_checked, (std::vector<int>{4, 6, 7}));
-  EXPECT_TRUE(w.form.state().chosen_rows.empty());
-  EXPECT_EQ(w.form.StatusPanelText(0), "Загружены данные для 25 бланков(а)");
+  EXPECT_TRUE(w.window.state().chosen_rows.empty());
+  EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 25 бланков(а)");
 
   // A new workbook forgets the rows of the old one.
   w.dialogs.pupil_choices.push_back(std::vector<int>{2});
-  w.form.Button5Click();
+  w.window.ChoosePupils();
   w.Load(Example());
-  EXPECT_TRUE(w.form.state().chosen_rows.empty());
+  EXPECT_TRUE(w.window.state().chosen_rows.empty());
 }
 
 // The preview names the pupil whose page is shown.
@@ -243,13 +245,13 @@ TEST(MainWindowExtras, PreviewNamesThePupilOfEveryPage) {
   w.Load(Example());
   w.Choose(0);
   w.Save(dir.path());
-  w.form.Button4Click();
-  ASSERT_NE(w.form.preview(), nullptr);
-  EXPECT_TRUE(w.form.preview()->PageLabel.text().endsWith("— Александрова Анна Сергеевна"))
-      << w.form.preview()->PageLabel.text().toStdString();
-  w.form.preview()->ShowPage(1);
-  EXPECT_TRUE(w.form.preview()->PageLabel.text().startsWith("Страница 2 из 25 — "));
-  EXPECT_FALSE(w.form.preview()->PageLabel.text().contains("Александрова"));
+  w.window.ShowPreview();
+  ASSERT_NE(w.window.preview(), nullptr);
+  EXPECT_TRUE(w.window.preview()->PageLabel.text().endsWith("— Александрова Анна Сергеевна"))
+      << w.window.preview()->PageLabel.text().toStdString();
+  w.window.preview()->ShowPage(1);
+  EXPECT_TRUE(w.window.preview()->PageLabel.text().startsWith("Страница 2 из 25 — "));
+  EXPECT_FALSE(w.window.preview()->PageLabel.text().contains("Александрова"));
 }
 
 TEST(MainWindowExtras, QtTextsInRussian) {

@@ -49,11 +49,11 @@ QColor TextColor(const QWidget& w) {
 
 // Everything the workflow shows, to compare before and after a step that must change nothing.
 struct Snapshot {
-  QString label;
-  QColor label_color;
-  QColor group1, group2, group3;
-  bool group2_enabled, combo_enabled, group3_enabled, save_enabled, preview_visible;
-  QString panel0, panel1;
+  QString guidance;
+  QColor guidance_color;
+  QColor load_group, manufacturer_group, save_group;
+  bool manufacturer_group_enabled, list_enabled, save_group_enabled, save_enabled, preview_visible;
+  QString pupils_panel, manufacturer_panel;
   int progress;
   std::string book_name;
   int pupil_count;
@@ -61,20 +61,32 @@ struct Snapshot {
 };
 
 void PrintTo(const Snapshot& s, std::ostream* os) {
-  *os << "{label " << s.label.toStdString() << ", colour " << s.label_color.name().toStdString()
-      << ", groups " << s.group1.name().toStdString() << " " << s.group2.name().toStdString() << " "
-      << s.group3.name().toStdString() << ", enabled " << s.group2_enabled << s.combo_enabled
-      << s.group3_enabled << s.save_enabled << ", preview " << s.preview_visible << ", panels «"
-      << s.panel0.toStdString() << "» «" << s.panel1.toStdString() << "», progress " << s.progress
-      << ", book_name " << s.book_name << ", pupil_count " << s.pupil_count << "}";
+  *os << "{guidance " << s.guidance.toStdString() << ", colour "
+      << s.guidance_color.name().toStdString() << ", groups " << s.load_group.name().toStdString()
+      << " " << s.manufacturer_group.name().toStdString() << " "
+      << s.save_group.name().toStdString() << ", enabled " << s.manufacturer_group_enabled
+      << s.list_enabled << s.save_group_enabled << s.save_enabled << ", preview "
+      << s.preview_visible << ", panels «" << s.pupils_panel.toStdString() << "» «"
+      << s.manufacturer_panel.toStdString() << "», progress " << s.progress << ", book_name "
+      << s.book_name << ", pupil_count " << s.pupil_count << "}";
 }
 
-Snapshot Take(const TForm1& f) {
-  return {f.Label1.text(),         TextColor(f.Label1),     Background(f.GroupBox1),
-          Background(f.GroupBox2), Background(f.GroupBox3), f.GroupBox2.isEnabled(),
-          f.ComboBox1.isEnabled(), f.GroupBox3.isEnabled(), f.Button2.isEnabled(),
-          f.Button4.isVisible(),   f.StatusPanelText(0),    f.StatusPanelText(1),
-          f.ProgressBar1.value(),  f.state().book_name,         f.state().pupil_count};
+Snapshot Take(const MainWindow& window) {
+  return {window.GuidanceLine.text(),
+          TextColor(window.GuidanceLine),
+          Background(window.LoadGroup),
+          Background(window.ManufacturerGroup),
+          Background(window.SaveGroup),
+          window.ManufacturerGroup.isEnabled(),
+          window.ManufacturerList.isEnabled(),
+          window.SaveGroup.isEnabled(),
+          window.SaveButton.isEnabled(),
+          window.PreviewButton.isVisible(),
+          window.PupilsPanelText(),
+          window.ManufacturerPanelText(),
+          window.ImportProgress.value(),
+          window.state().book_name,
+          window.state().pupil_count};
 }
 
 std::filesystem::path Example() {
@@ -84,28 +96,30 @@ std::filesystem::path Example() {
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest()
-      : form(dialogs, [this](AppState& state, const std::filesystem::path& folder) {
+      : window(dialogs, [this](AppState& state, const std::filesystem::path& folder) {
           save(state, folder);
         }) {
-    form.SetHelpWindow(&help);
-    form.show();
+    window.SetHelpWindow(&help);
+    window.show();
   }
 
   void Load(const std::optional<std::filesystem::path>& file) {
     dialogs.workbooks.push_back(file);
-    QTest::mouseClick(&form.Button1, Qt::LeftButton);
+    QTest::mouseClick(&window.OpenButton, Qt::LeftButton);
   }
 
   // The user picks entry `index` from the list with the keyboard.
   void Choose(int index) {
-    form.ComboBox1.setFocus();
-    while (form.ComboBox1.currentIndex() > index) QTest::keyClick(&form.ComboBox1, Qt::Key_Up);
-    while (form.ComboBox1.currentIndex() < index) QTest::keyClick(&form.ComboBox1, Qt::Key_Down);
+    window.ManufacturerList.setFocus();
+    while (window.ManufacturerList.currentIndex() > index)
+      QTest::keyClick(&window.ManufacturerList, Qt::Key_Up);
+    while (window.ManufacturerList.currentIndex() < index)
+      QTest::keyClick(&window.ManufacturerList, Qt::Key_Down);
   }
 
   void Save(const std::optional<std::filesystem::path>& folder) {
     dialogs.folders.push_back(folder);
-    QTest::mouseClick(&form.Button2, Qt::LeftButton);
+    QTest::mouseClick(&window.SaveButton, Qt::LeftButton);
   }
 
   void LoadChooseSave() {
@@ -117,115 +131,116 @@ class MainWindowTest : public ::testing::Test {
   FakeDialogs dialogs;
   FakeSave save;
   TempDir dir;
-  TForm2 help;
-  TForm1 form;
+  HelpWindow help;
+  MainWindow window;
 };
 
 TEST_F(MainWindowTest, StartState) {
-  EXPECT_EQ(form.windowTitle(), "Dizezurizede dovodu vevevuzode zerizedire v IZ aruri");
-  EXPECT_EQ(form.size(), QSize(497, 152));
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());
-  EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(form.font().pixelSize(), 11);
-  EXPECT_EQ(Background(form), Face());
+  EXPECT_EQ(window.windowTitle(), "Dizezurizede dovodu vevevuzode zerizedire v IZ aruri");
+  EXPECT_EQ(window.size(), QSize(497, 152));
+  EXPECT_EQ(window.minimumSize(), window.maximumSize());
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(window.font().pixelSize(), 11);
+  EXPECT_EQ(Background(window), Face());
 
   struct Place {
     const QWidget& widget;
     QRect rect;
   };
   for (const Place& p :
-       {Place{form.GroupBox1, {8, 8, 121, 65}}, Place{form.Button1, {24, 22, 75, 25}},
-        Place{form.GroupBox2, {135, 8, 225, 65}}, Place{form.ComboBox1, {16, 24, 193, 21}},
-        Place{form.GroupBox3, {366, 8, 123, 65}}, Place{form.Button2, {24, 22, 75, 25}},
-        Place{form.ProgressBar1, {8, 79, 481, 17}}, Place{form.Button3, {432, 102, 25, 25}},
-        Place{form.StatusBar1, {0, 133, 497, 19}}}) {
+       {Place{window.LoadGroup, {8, 8, 121, 65}}, Place{window.OpenButton, {24, 22, 75, 25}},
+        Place{window.ManufacturerGroup, {135, 8, 225, 65}},
+        Place{window.ManufacturerList, {16, 24, 193, 21}},
+        Place{window.SaveGroup, {366, 8, 123, 65}}, Place{window.SaveButton, {24, 22, 75, 25}},
+        Place{window.ImportProgress, {8, 79, 481, 17}},
+        Place{window.HelpButton, {432, 102, 25, 25}}, Place{window.StatusBar, {0, 133, 497, 19}}}) {
     EXPECT_EQ(p.widget.geometry(), p.rect) << p.widget.objectName().toStdString();
   }
-  EXPECT_EQ(form.Label1.pos(), QPoint(8, 102));
+  EXPECT_EQ(window.GuidanceLine.pos(), QPoint(8, 102));
 
-  EXPECT_EQ(form.GroupBox1.title(), "Загрузите данные");
-  EXPECT_EQ(form.GroupBox2.title(), "Выберите производителя бланков");
-  EXPECT_EQ(form.GroupBox3.title(), "Сохраните бланки");
-  EXPECT_EQ(form.Button1.text(), "Открыть");
-  EXPECT_EQ(form.Button1.toolTip(), "Загрузить данные");
-  EXPECT_EQ(form.ComboBox1.toolTip(), "Выбрать производителя бланков");
-  EXPECT_EQ(form.Button2.text(), "Сохранить");
-  EXPECT_EQ(form.Button2.toolTip(), "Сохранить заполненные бланки");
-  EXPECT_EQ(form.Button3.text(), "П");
-  EXPECT_EQ(form.Button3.toolTip(), "Помощь");
+  EXPECT_EQ(window.LoadGroup.title(), "Загрузите данные");
+  EXPECT_EQ(window.ManufacturerGroup.title(), "Выберите производителя бланков");
+  EXPECT_EQ(window.SaveGroup.title(), "Сохраните бланки");
+  EXPECT_EQ(window.OpenButton.text(), "Открыть");
+  EXPECT_EQ(window.OpenButton.toolTip(), "Загрузить данные");
+  EXPECT_EQ(window.ManufacturerList.toolTip(), "Выбрать производителя бланков");
+  EXPECT_EQ(window.SaveButton.text(), "Сохранить");
+  EXPECT_EQ(window.SaveButton.toolTip(), "Сохранить заполненные бланки");
+  EXPECT_EQ(window.HelpButton.text(), "П");
+  EXPECT_EQ(window.HelpButton.toolTip(), "Помощь");
 
   // The list holds exactly the twelve names and accepts nothing else.
-  ASSERT_EQ(form.ComboBox1.count(), kManufacturers);
+  ASSERT_EQ(window.ManufacturerList.count(), kManufacturers);
   for (int i = 0; i < kManufacturers; ++i)
-    EXPECT_EQ(form.ComboBox1.itemText(i).toStdString(), atttemp()[i].name);
-  EXPECT_FALSE(form.ComboBox1.isEditable());
-  EXPECT_EQ(form.ComboBox1.currentIndex(), -1);
+    EXPECT_EQ(window.ManufacturerList.itemText(i).toStdString(), atttemp()[i].name);
+  EXPECT_FALSE(window.ManufacturerList.isEditable());
+  EXPECT_EQ(window.ManufacturerList.currentIndex(), -1);
 
   // The bar's maximum is the real number of cells.
-  EXPECT_EQ(form.ProgressBar1.minimum(), 0);
-  EXPECT_EQ(form.ProgressBar1.maximum(), 3820);
-  EXPECT_EQ(form.ProgressBar1.value(), 0);
+  EXPECT_EQ(window.ImportProgress.minimum(), 0);
+  EXPECT_EQ(window.ImportProgress.maximum(), 3820);
+  EXPECT_EQ(window.ImportProgress.value(), 0);
 
-  EXPECT_EQ(form.Label1.text(), kTextLoad);
-  EXPECT_EQ(TextColor(form.Label1), QColor(0, 0, 0));
-  EXPECT_EQ(form.Label1.font().pixelSize(), 16);
+  EXPECT_EQ(window.GuidanceLine.text(), kTextLoad);
+  EXPECT_EQ(TextColor(window.GuidanceLine), QColor(0, 0, 0));
+  EXPECT_EQ(window.GuidanceLine.font().pixelSize(), 16);
 
-  EXPECT_EQ(Background(form.GroupBox1), Caption());
-  EXPECT_TRUE(form.GroupBox1.autoFillBackground());
-  EXPECT_EQ(Background(form.GroupBox2), Face());
-  EXPECT_EQ(Background(form.GroupBox3), Face());
-  EXPECT_TRUE(form.Button1.isEnabled());
-  EXPECT_TRUE(form.Button3.isEnabled());
-  EXPECT_FALSE(form.GroupBox2.isEnabled());
-  EXPECT_FALSE(form.ComboBox1.isEnabled());
-  EXPECT_FALSE(form.GroupBox3.isEnabled());
-  EXPECT_FALSE(form.Button2.isEnabled());
-  EXPECT_EQ(form.StatusPanelText(0), "");
-  EXPECT_EQ(form.StatusPanelText(1), "");
-  EXPECT_FALSE(form.Button4.isVisible());
+  EXPECT_EQ(Background(window.LoadGroup), Caption());
+  EXPECT_TRUE(window.LoadGroup.autoFillBackground());
+  EXPECT_EQ(Background(window.ManufacturerGroup), Face());
+  EXPECT_EQ(Background(window.SaveGroup), Face());
+  EXPECT_TRUE(window.OpenButton.isEnabled());
+  EXPECT_TRUE(window.HelpButton.isEnabled());
+  EXPECT_FALSE(window.ManufacturerGroup.isEnabled());
+  EXPECT_FALSE(window.ManufacturerList.isEnabled());
+  EXPECT_FALSE(window.SaveGroup.isEnabled());
+  EXPECT_FALSE(window.SaveButton.isEnabled());
+  EXPECT_EQ(window.PupilsPanelText(), "");
+  EXPECT_EQ(window.ManufacturerPanelText(), "");
+  EXPECT_FALSE(window.PreviewButton.isVisible());
   EXPECT_FALSE(help.isVisible());
-  EXPECT_EQ(form.state().pupil_count, 0);
+  EXPECT_EQ(window.state().pupil_count, 0);
 
   // Only «Открыть» and «П» can be used: the disabled controls ignore the user.
-  QTest::mouseClick(&form.Button2, Qt::LeftButton);
-  QTest::keyClick(&form.ComboBox1, Qt::Key_Down);
+  QTest::mouseClick(&window.SaveButton, Qt::LeftButton);
+  QTest::keyClick(&window.ManufacturerList, Qt::Key_Down);
   EXPECT_TRUE(dialogs.folder_captions.empty());
-  EXPECT_EQ(form.ComboBox1.currentIndex(), -1);
+  EXPECT_EQ(window.ManufacturerList.currentIndex(), -1);
 }
 
 // The client rectangle is centred, whatever frame a window manager puts around it.
 TEST_F(MainWindowTest, CentredOnTheScreen) {
-  QRect screen = form.screen()->geometry();
-  EXPECT_EQ(form.geometry().left(), screen.x() + (screen.width() - form.width()) / 2);
-  EXPECT_EQ(form.geometry().top(), screen.y() + (screen.height() - form.height()) / 2);
+  QRect screen = window.screen()->geometry();
+  EXPECT_EQ(window.geometry().left(), screen.x() + (screen.width() - window.width()) / 2);
+  EXPECT_EQ(window.geometry().top(), screen.y() + (screen.height() - window.height()) / 2);
 }
 
 TEST_F(MainWindowTest, SuccessfulImportGoesToLoaded) {
   Load(Example());
   EXPECT_EQ(dialogs.open_calls, 1);
-  EXPECT_EQ(form.state().pupil_count, 25);
-  EXPECT_EQ(form.state().book_name, "attestaty-11a");
-  EXPECT_EQ(form.StatusPanelText(0), "Загружены данные для 25 бланков(а)");
-  EXPECT_EQ(form.StatusPanelText(1), "");
-  EXPECT_EQ(form.Label1.text(), kTextChoose);
-  EXPECT_EQ(TextColor(form.Label1), WindowText());
-  EXPECT_EQ(Background(form.GroupBox1), Face());
-  EXPECT_EQ(Background(form.GroupBox2), QColor(166, 202, 240));
-  EXPECT_EQ(Background(form.GroupBox3), Face());
-  EXPECT_TRUE(form.GroupBox2.isEnabled());
-  EXPECT_TRUE(form.ComboBox1.isEnabled());
-  EXPECT_FALSE(form.GroupBox3.isEnabled());
-  EXPECT_FALSE(form.Button2.isEnabled());
-  EXPECT_EQ(form.ProgressBar1.value(), kImportCells);
+  EXPECT_EQ(window.state().pupil_count, 25);
+  EXPECT_EQ(window.state().book_name, "attestaty-11a");
+  EXPECT_EQ(window.PupilsPanelText(), "Загружены данные для 25 бланков(а)");
+  EXPECT_EQ(window.ManufacturerPanelText(), "");
+  EXPECT_EQ(window.GuidanceLine.text(), kTextChoose);
+  EXPECT_EQ(TextColor(window.GuidanceLine), WindowText());
+  EXPECT_EQ(Background(window.LoadGroup), Face());
+  EXPECT_EQ(Background(window.ManufacturerGroup), QColor(166, 202, 240));
+  EXPECT_EQ(Background(window.SaveGroup), Face());
+  EXPECT_TRUE(window.ManufacturerGroup.isEnabled());
+  EXPECT_TRUE(window.ManufacturerList.isEnabled());
+  EXPECT_FALSE(window.SaveGroup.isEnabled());
+  EXPECT_FALSE(window.SaveButton.isEnabled());
+  EXPECT_EQ(window.ImportProgress.value(), kImportCells);
 }
 
 TEST_F(MainWindowTest, WorkbookWithoutPupilsShowsZero) {
   WriteTemplateWorkbook(dir / "пустая.xlsx", false);
   Load(dir / "пустая.xlsx");
-  EXPECT_EQ(form.StatusPanelText(0), "Загружены данные для 0 бланков(а)");
-  EXPECT_EQ(form.Label1.text(), kTextChoose);
+  EXPECT_EQ(window.PupilsPanelText(), "Загружены данные для 0 бланков(а)");
+  EXPECT_EQ(window.GuidanceLine.text(), kTextChoose);
 }
 
 TEST_F(MainWindowTest, FailedImportKeepsTheDataButNotTheSave) {
@@ -234,25 +249,26 @@ TEST_F(MainWindowTest, FailedImportKeepsTheDataButNotTheSave) {
     if (round == 1) {  // after a good workbook and a choice: the data stay, the save waits
       Load(Example());
       Choose(2);
-      EXPECT_TRUE(form.Button2.isEnabled());
+      EXPECT_TRUE(window.SaveButton.isEnabled());
     }
-    Snapshot expected = Take(form);
-    expected.label = kTextFailed;
-    expected.label_color = WindowText();
+    Snapshot expected = Take(window);
+    expected.guidance = kTextFailed;
+    expected.guidance_color = WindowText();
     expected.save_enabled = false;
     Load(dir / "не книга.xlsx");
-    EXPECT_EQ(Take(form), expected) << "round " << round;
-    EXPECT_FALSE(form.Label1.toolTip().isEmpty());
+    EXPECT_EQ(Take(window), expected) << "round " << round;
+    EXPECT_FALSE(window.GuidanceLine.toolTip().isEmpty());
     // The reason stands in the window itself.
-    EXPECT_TRUE(form.BookText().startsWith("Не загружено: ")) << form.BookText().toStdString();
-    EXPECT_TRUE(form.BookText().contains("не является книгой")) << form.BookText().toStdString();
+    EXPECT_TRUE(window.BookText().startsWith("Не загружено: ")) << window.BookText().toStdString();
+    EXPECT_TRUE(window.BookText().contains("не является книгой"))
+        << window.BookText().toStdString();
   }
-  EXPECT_EQ(form.state().book_name, "attestaty-11a");
+  EXPECT_EQ(window.state().book_name, "attestaty-11a");
   Save(dir.path());  // a click on the disabled button writes nothing
   EXPECT_EQ(save.calls, 0);
   Load(Example());
-  EXPECT_TRUE(form.Button2.isEnabled());
-  EXPECT_TRUE(form.BookText().startsWith("Книга attestaty-11a.xlsx, прочитана в "));
+  EXPECT_TRUE(window.SaveButton.isEnabled());
+  EXPECT_TRUE(window.BookText().startsWith("Книга attestaty-11a.xlsx, прочитана в "));
 }
 
 TEST_F(MainWindowTest, TheCheckListsFindingsAndStopsTheSave) {
@@ -260,8 +276,8 @@ TEST_F(MainWindowTest, TheCheckListsFindingsAndStopsTheSave) {
   const auto book = dir / "класс.xlsx";
   WriteTemplateWorkbook(book, 0);
   Load(book);
-  ASSERT_NE(form.findings(), nullptr);
-  FindingsWindow& list = *form.findings();
+  ASSERT_NE(window.findings(), nullptr);
+  FindingsWindow& list = *window.findings();
   EXPECT_TRUE(list.isVisible());
   ASSERT_GE(list.List.topLevelItemCount(), 2);
   EXPECT_EQ(list.List.topLevelItem(0)->text(0), "ошибка");
@@ -284,55 +300,56 @@ TEST_F(MainWindowTest, TheCheckListsFindingsAndStopsTheSave) {
   QTest::qWait(50);
   Save(dir.path());
   EXPECT_EQ(save.calls, 0);
-  EXPECT_TRUE(form.BookText().contains("изменилась после чтения")) << form.BookText().toStdString();
+  EXPECT_TRUE(window.BookText().contains("изменилась после чтения"))
+      << window.BookText().toStdString();
   QTest::mouseClick(&list.Recheck, Qt::LeftButton);
   EXPECT_EQ(list.List.topLevelItemCount(), 0);
   EXPECT_EQ(list.Summary.text(), "Ошибок и предупреждений нет.");
-  EXPECT_EQ(form.state().pupil_count, 25);
+  EXPECT_EQ(window.state().pupil_count, 25);
   Save(dir.path());
   EXPECT_EQ(save.calls, 1);
 }
 
 TEST_F(MainWindowTest, CancelledFileDialogChangesNothing) {
-  Snapshot start = Take(form);
+  Snapshot start = Take(window);
   Load(std::nullopt);
-  EXPECT_EQ(Take(form), start);
+  EXPECT_EQ(Take(window), start);
 
   Load(Example());
-  Snapshot loaded = Take(form);
+  Snapshot loaded = Take(window);
   Load(std::nullopt);
-  EXPECT_EQ(Take(form), loaded);
+  EXPECT_EQ(Take(window), loaded);
   EXPECT_EQ(dialogs.open_calls, 3);
 }
 
 TEST_F(MainWindowTest, FifthManufacturerGoesToChosen) {
   Load(Example());
   Choose(4);
-  EXPECT_EQ(form.StatusPanelText(1), "Выбраны бланки ООО \"ББС\"");
+  EXPECT_EQ(window.ManufacturerPanelText(), "Выбраны бланки ООО \"ББС\"");
   PosArray expected{};
   SelectProfile(expected, 4);
-  EXPECT_EQ(form.state().posarray, expected);
-  EXPECT_EQ(form.Label1.text(), kTextFolder);
-  EXPECT_EQ(TextColor(form.Label1), WindowText());
-  EXPECT_EQ(Background(form.GroupBox1), Face());
-  EXPECT_EQ(Background(form.GroupBox2), Face());
-  EXPECT_EQ(Background(form.GroupBox3), QColor(192, 220, 192));
-  EXPECT_TRUE(form.ComboBox1.isEnabled());
-  EXPECT_TRUE(form.GroupBox3.isEnabled());
-  EXPECT_TRUE(form.Button2.isEnabled());
-  EXPECT_EQ(form.StatusPanelText(0), "Загружены данные для 25 бланков(а)");
+  EXPECT_EQ(window.state().posarray, expected);
+  EXPECT_EQ(window.GuidanceLine.text(), kTextFolder);
+  EXPECT_EQ(TextColor(window.GuidanceLine), WindowText());
+  EXPECT_EQ(Background(window.LoadGroup), Face());
+  EXPECT_EQ(Background(window.ManufacturerGroup), Face());
+  EXPECT_EQ(Background(window.SaveGroup), QColor(192, 220, 192));
+  EXPECT_TRUE(window.ManufacturerList.isEnabled());
+  EXPECT_TRUE(window.SaveGroup.isEnabled());
+  EXPECT_TRUE(window.SaveButton.isEnabled());
+  EXPECT_EQ(window.PupilsPanelText(), "Загружены данные для 25 бланков(а)");
 }
 
 TEST_F(MainWindowTest, NewImportAfterAChoiceKeepsTheProfile) {
   Load(Example());
   Choose(7);
-  PosArray chosen = form.state().posarray;
+  PosArray chosen = window.state().posarray;
   Load(Example());
-  EXPECT_EQ(form.Label1.text(), kTextChoose);
-  EXPECT_EQ(Background(form.GroupBox2), QColor(166, 202, 240));
-  EXPECT_EQ(Background(form.GroupBox3), QColor(192, 220, 192));
-  EXPECT_TRUE(form.Button2.isEnabled());
-  EXPECT_EQ(form.state().posarray, chosen);
+  EXPECT_EQ(window.GuidanceLine.text(), kTextChoose);
+  EXPECT_EQ(Background(window.ManufacturerGroup), QColor(166, 202, 240));
+  EXPECT_EQ(Background(window.SaveGroup), QColor(192, 220, 192));
+  EXPECT_TRUE(window.SaveButton.isEnabled());
+  EXPECT_EQ(window.state().posarray, chosen);
 }
 
 TEST_F(MainWindowTest, SaveWritesThreeFilesAndGoesToSaved) {
@@ -344,14 +361,14 @@ TEST_F(MainWindowTest, SaveWritesThreeFilesAndGoesToSaved) {
   for (const char* suffix : {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"})
     EXPECT_TRUE(std::filesystem::exists(dir / (std::string("attestaty-11a") + suffix))) << suffix;
   EXPECT_TRUE(dialogs.errors.empty());
-  EXPECT_EQ(form.Label1.text(), kTextSaved);
-  EXPECT_EQ(TextColor(form.Label1), QColor(0, 128, 0));
-  EXPECT_EQ(Background(form.GroupBox3), Face());
-  EXPECT_EQ(Background(form.GroupBox2), Face());
-  EXPECT_TRUE(form.Button2.isEnabled());
-  EXPECT_TRUE(form.Button4.isVisible());
-  EXPECT_EQ(form.Button4.geometry(), QRect(464, 102, 25, 25));
-  EXPECT_EQ(form.Button4.toolTip(), "Просмотр");
+  EXPECT_EQ(window.GuidanceLine.text(), kTextSaved);
+  EXPECT_EQ(TextColor(window.GuidanceLine), QColor(0, 128, 0));
+  EXPECT_EQ(Background(window.SaveGroup), Face());
+  EXPECT_EQ(Background(window.ManufacturerGroup), Face());
+  EXPECT_TRUE(window.SaveButton.isEnabled());
+  EXPECT_TRUE(window.PreviewButton.isVisible());
+  EXPECT_EQ(window.PreviewButton.geometry(), QRect(464, 102, 25, 25));
+  EXPECT_EQ(window.PreviewButton.toolTip(), "Просмотр");
 }
 
 TEST_F(MainWindowTest, SecondSaveOverwritesTheSameFiles) {
@@ -362,8 +379,8 @@ TEST_F(MainWindowTest, SecondSaveOverwritesTheSameFiles) {
   Save(dir.path());
   EXPECT_EQ(save.calls, 2);
   EXPECT_NE(ReadFile(titul).find("again titul"), std::string::npos);
-  EXPECT_EQ(form.Label1.text(), kTextSaved);
-  EXPECT_EQ(TextColor(form.Label1), QColor(0, 128, 0));
+  EXPECT_EQ(window.GuidanceLine.text(), kTextSaved);
+  EXPECT_EQ(TextColor(window.GuidanceLine), QColor(0, 128, 0));
 }
 
 TEST_F(MainWindowTest, SaveErrorIsShownAndTheStateKept) {
@@ -371,55 +388,55 @@ TEST_F(MainWindowTest, SaveErrorIsShownAndTheStateKept) {
   Load(Example());
   Choose(0);
   save.error = message;
-  Snapshot chosen = Take(form);
+  Snapshot chosen = Take(window);
   Save(dir.path());
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_EQ(dialogs.errors[0].toStdString(), message);
-  EXPECT_EQ(Take(form), chosen);
+  EXPECT_EQ(Take(window), chosen);
 
   save.error.reset();  // in state Saved, a failing save keeps Saved
   Save(dir.path());
-  Snapshot saved = Take(form);
+  Snapshot saved = Take(window);
   save.error = message;
   Save(dir.path());
   EXPECT_EQ(dialogs.errors.size(), 2u);
-  EXPECT_EQ(Take(form), saved);
+  EXPECT_EQ(Take(window), saved);
 }
 
 TEST_F(MainWindowTest, CancelledFolderDialogChangesNothing) {
   Load(Example());
   Choose(0);
-  Snapshot chosen = Take(form);
+  Snapshot chosen = Take(window);
   Save(std::nullopt);
   EXPECT_EQ(dialogs.folder_captions.size(), 1u);
   EXPECT_EQ(save.calls, 0);
-  EXPECT_EQ(Take(form), chosen);
+  EXPECT_EQ(Take(window), chosen);
 }
 
 TEST_F(MainWindowTest, ChoiceAfterSaveGoesBackToChosen) {
   LoadChooseSave();
   Choose(3);
-  EXPECT_EQ(form.Label1.text(), kTextFolder);
-  EXPECT_EQ(TextColor(form.Label1), WindowText());
-  EXPECT_EQ(Background(form.GroupBox3), QColor(192, 220, 192));
+  EXPECT_EQ(window.GuidanceLine.text(), kTextFolder);
+  EXPECT_EQ(TextColor(window.GuidanceLine), WindowText());
+  EXPECT_EQ(Background(window.SaveGroup), QColor(192, 220, 192));
 }
 
 TEST_F(MainWindowTest, HelpButtonTwiceLeavesOneVisibleHelpWindow) {
-  QTest::mouseClick(&form.Button3, Qt::LeftButton);
-  QTest::mouseClick(&form.Button3, Qt::LeftButton);
+  QTest::mouseClick(&window.HelpButton, Qt::LeftButton);
+  QTest::mouseClick(&window.HelpButton, Qt::LeftButton);
   int visible = 0;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (qobject_cast<TForm2*>(w) && w->isVisible()) ++visible;
+    if (qobject_cast<HelpWindow*>(w) && w->isVisible()) ++visible;
   EXPECT_EQ(visible, 1);
   EXPECT_TRUE(help.isVisible());
-  EXPECT_TRUE(form.isVisible());  // non-modal: the main window stays usable
+  EXPECT_TRUE(window.isVisible());  // non-modal: the main window stays usable
   EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
 TEST_F(MainWindowTest, PreviewOpensTheWrittenFiles) {
   LoadChooseSave();
-  QTest::mouseClick(&form.Button4, Qt::LeftButton);
-  PreviewWindow* preview = form.preview();
+  QTest::mouseClick(&window.PreviewButton, Qt::LeftButton);
+  PreviewWindow* preview = window.preview();
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->isVisible());
   ASSERT_EQ(preview->FileCount(), 3);

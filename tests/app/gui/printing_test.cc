@@ -119,21 +119,22 @@ TEST(Printing, PrintableAreaThatCutsABoxIsFound) {
 TEST(Printing, WindowPrintsTheChosenFileAfterASave) {
   TempDir dir;
   testing::FakeDialogs dialogs;
-  TForm1 form(dialogs, [](AppState& s, const std::filesystem::path& f) { SaveCertificates(s, f); });
-  form.PrintFile(0);  // nothing saved yet: nothing asked
+  MainWindow window(dialogs,
+                    [](AppState& s, const std::filesystem::path& f) { SaveCertificates(s, f); });
+  window.PrintFile(0);  // nothing saved yet: nothing asked
   EXPECT_EQ(dialogs.printer_pages, 0);
-  form.LoadWorkbook(Example());
-  form.ComboBox1Change(0);
+  window.LoadWorkbook(Example());
+  window.ChooseManufacturer(0);
   dialogs.folders.push_back(dir.path());
-  form.Button2Click();
-  EXPECT_TRUE(form.Button6.isVisibleTo(&form));
+  window.Save();
+  EXPECT_TRUE(window.PrintButton.isVisibleTo(&window));
 
-  form.PrintFile(1);  // cancelled
+  window.PrintFile(1);  // cancelled
   EXPECT_EQ(dialogs.printer_pages, 25);
   dialogs.print_to = dir / "printer.pdf";
   dialogs.from_page = 4;
   dialogs.to_page = 5;
-  form.PrintFile(1);
+  window.PrintFile(1);
   EXPECT_TRUE(dialogs.errors.empty());
   QPdfDocument printed;
   ASSERT_EQ(printed.load(FromPath(dir / "printer.pdf")), QPdfDocument::Error::None);

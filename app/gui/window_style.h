@@ -12,7 +12,7 @@ class QWidget;
 namespace certfill {
 
 // Tahoma at `pixel_size` (8 point is 11 pixels, 12 point 16), or the default sans face.
-QFont FormFont(int pixel_size);
+QFont WindowFont(int pixel_size);
 
 // A system colour from the palette (button face → Button, active caption → Highlight,
 // window text → WindowText).

@@ -1,4 +1,4 @@
-#include "app/gui/form_style.h"
+#include "app/gui/window_style.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -12,7 +12,7 @@ namespace {
 // Tahoma when fontconfig knows it; else Wine's metric-compatible Tahoma (package fonts-wine)
 // loaded for this program alone, so that the texts keep the widths the window was laid out for;
 // else Qt's default sans face.
-QString FormFamily() {
+QString WindowFamily() {
   const QString tahoma = QStringLiteral("Tahoma");
   if (QFontDatabase::families().contains(tahoma)) return tahoma;
   // Only the regular face: Wine's bold is hardly bolder, Qt's synthetic bold reads better.
@@ -24,8 +24,8 @@ QString FormFamily() {
 
 }  // namespace
 
-QFont FormFont(int pixel_size) {
-  static const QString family = FormFamily();
+QFont WindowFont(int pixel_size) {
+  static const QString family = WindowFamily();
   QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixel_size);
