@@ -423,6 +423,26 @@ TEST(Cli, FillSeveralWorkbooksOneBroken) {
   EXPECT_EQ(files, 6);
 }
 
+// Without --out each workbook's files go beside it, whatever the working folder; --rows names
+// rows of one workbook and is refused with several.
+TEST(Cli, BatchWritesBesideEachWorkbook) {
+  TempDir dir;
+  for (const char* folder : {"a", "b", "elsewhere"}) fs::create_directory(dir / folder);
+  testing::WriteFile(dir / "a/one.xlsx", Example());
+  testing::WriteFile(dir / "b/two.xlsx", Example());
+  const std::string cd = "cd " + ShellQuote((dir / "elsewhere").string()) + " && ";
+  auto r = RunCommand(cd + Certfill("fill ../a/one.xlsx ../b/two.xlsx --maker 3"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const auto& [folder, stem] : {std::pair{"a", "one"}, std::pair{"b", "two"}})
+    for (const char* suffix : {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"})
+      EXPECT_TRUE(fs::exists(dir / folder / (std::string(stem) + suffix))) << stem << suffix;
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  auto rows = RunCommand(cd + Certfill("fill ../a/one.xlsx ../b/two.xlsx --maker 3 --rows 5"));
+  EXPECT_EQ(rows.status, 2) << rows.output;
+  EXPECT_NE(rows.output.find("--rows выбирает строки одной книги"), std::string::npos)
+      << rows.output;
+}
+
 // A fill stopped by Ctrl+C, SIGTERM, a closed terminal or SIGQUIT leaves no temporary file, and
 // the files of a workbook it did not reach as they were; the shell sees the signal. A SIGINT the
 // fill was started with ignored (`certfill … &` from a script) does not stop it.
