@@ -227,7 +227,7 @@ void TForm1::FormCreate() {
   SetBackground(GroupBox1, SystemColor(QPalette::Highlight));
   SetLabel(kTextLoad);
   state_->pupil_count = 0;
-  for (const Manufacturer& m : atttemp()) ComboBox1.addItem(QString::fromStdString(m.name));
+  for (const Manufacturer& m : Manufacturers()) ComboBox1.addItem(QString::fromStdString(m.name));
   ComboBox1.setCurrentIndex(-1);
 }
 
@@ -372,14 +372,14 @@ void TForm1::LoadWorkbook(const std::filesystem::path& file) {
 void TForm1::ComboBox1Change(int index) {
   if (index < 0 || index >= kManufacturers) return;
   SetTextColor(Label1, SystemColor(QPalette::WindowText));
-  SelectProfile(state_->posarray, index);
+  SelectProfile(state_->profile, index);
   remembered_maker_ = -1;
   Remember(kKeyManufacturer, index);
   GroupBox3.setEnabled(true);
   Button2.setEnabled(true);
   SetLabel(kTextFolder);
   panel1_.setText(QStringLiteral("Выбраны бланки ") +
-                  QString::fromStdString(atttemp()[static_cast<size_t>(index)].name));
+                  QString::fromStdString(Manufacturers()[static_cast<size_t>(index)].name));
   SetBackground(GroupBox2, SystemColor(QPalette::Button));
   SetBackground(GroupBox3, SavingStepColor());
   if (findings_ && findings_->isVisible()) CheckBook();  // the list for this manufacturer

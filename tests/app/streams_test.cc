@@ -111,7 +111,7 @@ TEST(Streams, InflateToWhatTheyHeldBefore) {
   testing::TempDir dir;
   AppState state;
   ImportWorkbook(state, testing::SourceDir() / "examples/attestaty-11a.xlsx");
-  SelectProfile(state.posarray, 0);
+  SelectProfile(state.profile, 0);
   SaveCertificates(state, dir.path());
   std::string list;
   const auto files = OutputFiles(dir.path(), state.book_name);
@@ -230,7 +230,7 @@ TEST(Streams, EveryPrintingHouseDrawsWhatItDrewBefore) {
   AppState state = FullClass();
   std::string list;
   for (int maker = 0; maker < kManufacturers; ++maker) {
-    SelectProfile(state.posarray, maker);
+    SelectProfile(state.profile, maker);
     SaveCertificates(state, dir.path());
     const auto files = OutputFiles(dir.path(), state.book_name);
     for (size_t i = 0; i < files.size(); ++i) {

@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, StartState) {
   // The list holds exactly the twelve names and accepts nothing else.
   ASSERT_EQ(form.ComboBox1.count(), kManufacturers);
   for (int i = 0; i < kManufacturers; ++i)
-    EXPECT_EQ(form.ComboBox1.itemText(i).toStdString(), atttemp()[i].name);
+    EXPECT_EQ(form.ComboBox1.itemText(i).toStdString(), Manufacturers()[i].name);
   EXPECT_FALSE(form.ComboBox1.isEditable());
   EXPECT_EQ(form.ComboBox1.currentIndex(), -1);
 
@@ -309,9 +309,9 @@ TEST_F(MainWindowTest, FifthManufacturerGoesToChosen) {
   Load(Example());
   Choose(4);
   EXPECT_EQ(form.StatusPanelText(1), "Выбраны бланки ООО \"ББС\"");
-  PosArray expected{};
+  LayoutProfile expected{};
   SelectProfile(expected, 4);
-  EXPECT_EQ(form.state().posarray, expected);
+  EXPECT_EQ(form.state().profile, expected);
   EXPECT_EQ(form.Label1.text(), kTextFolder);
   EXPECT_EQ(TextColor(form.Label1), WindowText());
   EXPECT_EQ(Background(form.GroupBox1), Face());
@@ -326,13 +326,13 @@ TEST_F(MainWindowTest, FifthManufacturerGoesToChosen) {
 TEST_F(MainWindowTest, NewImportAfterAChoiceKeepsTheProfile) {
   Load(Example());
   Choose(7);
-  PosArray chosen = form.state().posarray;
+  LayoutProfile chosen = form.state().profile;
   Load(Example());
   EXPECT_EQ(form.Label1.text(), kTextChoose);
   EXPECT_EQ(Background(form.GroupBox2), QColor(166, 202, 240));
   EXPECT_EQ(Background(form.GroupBox3), QColor(192, 220, 192));
   EXPECT_TRUE(form.Button2.isEnabled());
-  EXPECT_EQ(form.state().posarray, chosen);
+  EXPECT_EQ(form.state().profile, chosen);
 }
 
 TEST_F(MainWindowTest, SaveWritesThreeFilesAndGoesToSaved) {
