@@ -22,10 +22,10 @@ namespace {
 using namespace cells;
 
 // The text blocks of sheet 3, lines joined by "&" (a forced line break).
-std::string Lines(const SheetTable& sheet3, int column, int first_row, int last_row) {
+std::string Lines(const SheetTable& settings, int column, int first_row, int last_row) {
   std::string text;
   for (int r = first_row; r <= last_row; ++r)
-    text += (r > first_row ? "&" : "") + sheet3[r][column];
+    text += (r > first_row ? "&" : "") + settings[r][column];
   return text;
 }
 
@@ -184,10 +184,11 @@ void Overflow(const Findings& report, int page, int sheet, int row,
 }
 
 // Where the QR data of a pupil is longest: that cell is the one to shorten.
-Place LongestQrField(const Tables& t, int row) {
+Place LongestQrField(const Tables& tables, int row) {
   Place longest{kSettingsSheet, kQrText.row, kQrText.column};
   for (int column : {kSurname, kName, kPatronymic, kNumber}) {
-    if (t[kMarksSheet][row][column].size() > t[longest.sheet][longest.row][longest.column].size())
+    if (tables[kMarksSheet][row][column].size() >
+        tables[longest.sheet][longest.row][longest.column].size())
       longest = {kMarksSheet, row, column};
   }
   return longest;

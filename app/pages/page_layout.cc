@@ -175,16 +175,17 @@ Blank2Profile ReadBlank2Profile(const LayoutProfile& p) {
                       {.subjects_x = p[99], .marks_x = p[100], .marks_width = p[110]}}};
 }
 
-// A column of blank page 2: subjects from its left edge up to 2 mm before the marks, marks
-// 2 mm narrower than the profile's width; entries fit down to 6 mm above the bottom, the
-// crossing-out runs 5 mm inside the column's sides down to 3 mm above its bottom.
-Blank2Layout::Column ListColumn(Origin origin, const Blank2Profile& m, int column) {
-  const Blank2Profile::Column& c = m.columns[column];
+// A column of blank page 2 between `top` and `bottom` (millimetres): subjects from its left edge
+// up to 2 mm before the marks, marks 2 mm narrower than the profile's width; entries fit down to
+// 6 mm above the bottom, the crossing-out runs 5 mm inside the column's sides down to 3 mm
+// above its bottom.
+Blank2Layout::Column ListColumn(Origin origin, int top, int bottom,
+                                const Blank2Profile::Column& mm) {
   Blank2Layout::Column l;
-  l.subject = Box(origin, c.subjects_x + 1, m.top + 1,
-                  {Units(c.marks_x - c.subjects_x - 2), kTextPoints, alLeft});
-  l.mark = Box(origin, c.marks_x + 1, m.top + 1, {Units(c.marks_width - 2), kTextPoints, alLeft});
-  l.bottom = origin.y + Units(m.bottom + 1);
+  l.subject = Box(origin, mm.subjects_x + 1, top + 1,
+                  {Units(mm.marks_x - mm.subjects_x - 2), kTextPoints, alLeft});
+  l.mark = Box(origin, mm.marks_x + 1, top + 1, {Units(mm.marks_width - 2), kTextPoints, alLeft});
+  l.bottom = origin.y + Units(bottom + 1);
   l.entries_limit = l.bottom - 60;
   l.cross_out = {.left = l.subject.x + 50,
                  .right = l.mark.x + l.mark.width - 50,
@@ -199,49 +200,57 @@ Blank2Layout::Column ListColumn(Origin origin, const Blank2Profile& m, int colum
 }  // namespace
 
 TitulLayout ComputeTitulLayout(const AppState& state, const Findings& report) {
-  const TitulProfile m = ReadTitulProfile(state.profile);
+  const TitulProfile mm = ReadTitulProfile(state.profile);
   const Corrections c = ItemCorrections(state, 0, 4, report);
   const Origin o = PageOrigin(state, 0, {770, 275}, report);
-  // About the middle of the name band: the surname above it, the other names below.
-  const int middle = (m.name_band_bottom - m.name_band_top - 3) / 2 + m.name_band_top;
-  const Size name{1100, kNamePoints, alCenter};
   TitulLayout l;
-  l.surname = Corrected(Box(o, m.names_x - 55, middle - 8, name), c, 0);
-  l.name_and_patronymic = Corrected(Box(o, m.names_x - 55, middle + 1, name), c, 1);
-  l.narrow_text = Corrected(Box(o, m.narrow_left + 3, m.name_band_bottom - 3,
-                                {Units(m.narrow_width), kTextPoints, alLeft}),
+  // The name lines, 110 mm wide and centred on names_x: the surname 8 mm above about the
+  // middle of the name band, the first name and patronymic 1 mm below it.
+  const int middle = (mm.name_band_bottom - mm.name_band_top - 3) / 2 + mm.name_band_top;
+  const Size name{1100, kNamePoints, alCenter};
+  l.surname = Corrected(Box(o, mm.names_x - 55, middle - 8, name), c, 0);
+  l.name_and_patronymic = Corrected(Box(o, mm.names_x - 55, middle + 1, name), c, 1);
+  // Below the band: the narrow field of G3, and the block A3-A8 90 mm wide on names_x.
+  l.narrow_text = Corrected(Box(o, mm.narrow_left + 3, mm.name_band_bottom - 3,
+                                {Units(mm.narrow_width), kTextPoints, alLeft}),
                             c, 2);
-  l.issuer = Box(o, m.names_x - 45, m.name_band_bottom + 6, {900, kTextPoints, alCenter});
-  l.slash = Box(o, m.signer_x - 1, m.slash_y - 3, kSlash);
-  l.signer = Box(o, m.signer_x - 1, m.signer_y + 9, {720, kTextPoints, alRight});
+  l.issuer = Box(o, mm.names_x - 45, mm.name_band_bottom + 6, {900, kTextPoints, alCenter});
+  // The signer's block F3-F5, 72 mm wide, ends its lines on one right edge; the "/" stands
+  // at its left.
+  l.slash = Box(o, mm.signer_x - 1, mm.slash_y - 3, kSlash);
+  l.signer = Box(o, mm.signer_x - 1, mm.signer_y + 9, {720, kTextPoints, alRight});
+  // The date of issue, 50 mm wide and centred on issue_date_x.
   l.issue_date = Corrected(
-      Box(o, m.issue_date_x - 25, m.issue_date_y + 3, {500, kTextPoints, alCenter}), c, 3);
-  l.qr_code = Corrected(Box(o, m.qr_left, m.qr_top + 1, {kQrSide, 0, alLeft}), c, 4);
-  l.duplicate = Box(o, 188, 8, kDuplicate);
+      Box(o, mm.issue_date_x - 25, mm.issue_date_y + 3, {500, kTextPoints, alCenter}), c, 3);
+  l.qr_code = Corrected(Box(o, mm.qr_left, mm.qr_top + 1, {kQrSide, 0, alLeft}), c, 4);
+  l.duplicate = Box(o, 188, 8, kDuplicate);  // top right
   return l;
 }
 
 Blank1Layout ComputeBlank1Layout(const AppState& state, const Findings& report) {
-  const Blank1Profile m = ReadBlank1Profile(state.profile);
+  const Blank1Profile mm = ReadBlank1Profile(state.profile);
   const Corrections c = ItemCorrections(state, 5, 9, report);
   const Origin o = PageOrigin(state, 1, {70, 25}, report);
-  // A share of the band, nearest millimetre; the profiles never give a half.
-  const int band = m.band_bottom - m.band_top;
-  auto down_the_band = [&](int percent) {
-    return m.band_top + static_cast<int>(std::lround(percent * band / 100.0));
-  };
-  const int x = m.items_x - 63;
-  const Size text{1250, kTextPoints, alCenter}, name{1250, kNamePoints, alCenter};
   Blank1Layout l;
-  l.number = Corrected(Box(o, x, down_the_band(12), text), c, 5);
-  l.surname = Corrected(Box(o, x, down_the_band(40), name), c, 6);
-  l.name_and_patronymic = Corrected(Box(o, x, down_the_band(40) + 9, name), c, 7);
-  l.birth_date = Corrected(Box(o, x, m.band_bottom + 3, text), c, 8);
-  l.issue_date = Corrected(Box(o, m.list_x - 63, m.issue_date_y + 1, text), c, 9);
-  l.slash = Box(o, m.slash_x - 1, m.slash_y - 4, kSlash);
-  l.signer = Box(o, 30, m.signer_y - 2, {1050, kTextPoints, alRight});
+  // The number 12 % and the surname 40 % down the band, the other names 9 mm below, the date
+  // of birth 3 mm below the band; all in 125 mm wide lines about centred on items_x. A share
+  // of the band is rounded to the nearest millimetre; the profiles never give a half.
+  const int band = mm.band_bottom - mm.band_top;
+  auto down_the_band = [&](int percent) {
+    return mm.band_top + static_cast<int>(std::lround(percent * band / 100.0));
+  };
+  const int items_left = mm.items_x - 63;
+  const Size text{1250, kTextPoints, alCenter}, name{1250, kNamePoints, alCenter};
+  l.number = Corrected(Box(o, items_left, down_the_band(12), text), c, 5);
+  l.surname = Corrected(Box(o, items_left, down_the_band(40), name), c, 6);
+  l.name_and_patronymic = Corrected(Box(o, items_left, down_the_band(40) + 9, name), c, 7);
+  l.birth_date = Corrected(Box(o, items_left, mm.band_bottom + 3, text), c, 8);
+  l.issue_date = Corrected(Box(o, mm.list_x - 63, mm.issue_date_y + 1, text), c, 9);
+  // The signer's block F3-F5, 105 mm wide from 30 mm, ends its lines on one right edge.
+  l.slash = Box(o, mm.slash_x - 1, mm.slash_y - 4, kSlash);
+  l.signer = Box(o, 30, mm.signer_y - 2, {1050, kTextPoints, alRight});
   l.subjects =
-      Box(o, m.list_x - 63, m.list_top + 3, {Units(2 * (m.list_x - 10)), kTextPoints, alLeft});
+      Box(o, mm.list_x - 63, mm.list_top + 3, {Units(2 * (mm.list_x - 10)), kTextPoints, alLeft});
   // The list stays 16 mm above the date of issue; its crossing-out runs 5 mm inside its sides
   // down to 13 mm above that date.
   l.subjects_limit = l.issue_date.y - 160;
@@ -251,17 +260,18 @@ Blank1Layout ComputeBlank1Layout(const AppState& state, const Findings& report) 
                  .gap = 20,
                  .top_room = -20,
                  .z_room = 20};
-  l.duplicate = Box(o, 258, 8, kDuplicate);
+  l.duplicate = Box(o, 258, 8, kDuplicate);  // top right
   return l;
 }
 
 Blank2Layout ComputeBlank2Layout(const AppState& state, const Findings& report) {
-  const Blank2Profile m = ReadBlank2Profile(state.profile);
+  const Blank2Profile mm = ReadBlank2Profile(state.profile);
   const Origin o = PageOrigin(state, 2, {70, 25}, report);
   Blank2Layout l;
-  for (int column : {0, 1}) l.columns[column] = ListColumn(o, m, column);
+  for (int column : {0, 1})
+    l.columns[column] = ListColumn(o, mm.top, mm.bottom, mm.columns[column]);
   l.short_mark_words = l.columns[0].mark.width < 360 || l.columns[1].mark.width < 360;
-  l.duplicate = Box(o, 258, 8, kDuplicate);
+  l.duplicate = Box(o, 258, 8, kDuplicate);  // top right
   return l;
 }
 
