@@ -76,15 +76,14 @@ Corrections ItemCorrections(const AppState& state, int first, int last, const Fi
 constexpr int kNamePoints = 52;  // surname, first name and patronymic
 constexpr int kTextPoints = 29;  // everything else
 constexpr int kQrSide = 200;     // 20 mm
-constexpr int kDuplicateWidth = 360;
-constexpr int kSlashWidth = 50;
 
+// An item's width (drawing units), font size and alignment.
 struct Size {
   int width, points;
   TextAlign align;
 };
-constexpr Size kSlash{kSlashWidth, kTextPoints, alLeft};
-constexpr Size kDuplicate{kDuplicateWidth, kTextPoints, alLeft};
+constexpr Size kSlash{50, kTextPoints, alLeft};
+constexpr Size kDuplicate{360, kTextPoints, alLeft};
 
 // The box `x_mm` right of and `y_mm` below the origin.
 ItemBox Box(Origin origin, int x_mm, int y_mm, Size size) {
