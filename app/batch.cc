@@ -36,7 +36,7 @@ void FillOne(const fs::path& book, int profile, const std::optional<fs::path>& o
   try {
     AppState state;
     ImportWorkbook(state, book);
-    SelectProfile(state.posarray, profile);
+    SelectProfile(state.profile, profile);
     const fs::path folder = FolderFor(book, out);
     // Everything the save would stop at, at once, and then no file is touched.
     const std::vector<Finding> findings = CheckAndSave(state, folder, {}, &fonts, save_threads);

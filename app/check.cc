@@ -131,7 +131,8 @@ void CheckSettings(const Workbook& book, const Findings& report) {
   const Tables& t = book.tables;
   const SheetTable& s3 = t[kSettingsSheet];
   const std::string& month = s3[kIssueMonth.row][kIssueMonth.column];
-  if (std::find_if(Mes + 1, Mes + 13, [&](const char* m) { return month == m; }) == Mes + 13)
+  if (std::find_if(kMonthsGenitive + 1, kMonthsGenitive + 13,
+                   [&](const char* m) { return month == m; }) == kMonthsGenitive + 13)
     report.Warning(kSettingsSheet, kIssueMonth.row, kIssueMonth.column,
                    (month.empty() ? std::string("месяца выдачи нет")
                                   : "месяц выдачи " + Quote(month) + " напечатается как есть") +
@@ -172,7 +173,7 @@ std::vector<Finding> PageFindings(const Workbook& book, int maker, pdf::FontSour
   std::vector<Finding> list;
   AppState state;
   static_cast<Workbook&>(state) = book;
-  SelectProfile(state.posarray, maker);
+  SelectProfile(state.profile, maker);
   CheckPages(state, fonts, Findings(list));
   return list;
 }
@@ -250,7 +251,7 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
     for (auto& [f, makers] : found) {
       if (static_cast<int>(makers.size()) < kManufacturers) {
         std::string which;
-        for (int m : makers) which += (which.empty() ? "" : ", ") + atttemp()[m].number;
+        for (int m : makers) which += (which.empty() ? "" : ", ") + Manufacturers()[m].number;
         f.message += " (для бланков изготовителей " + which + ")";
       }
       report.Add(std::move(f));

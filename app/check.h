@@ -31,7 +31,7 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
 // corrections, rows the import did not read.
 void CheckWholeWorkbook(const Workbook& book, const Findings& report);
 
-// What the three page generators find for the layout in state.posarray, every pupil laid out
+// What the three page generators find for the layout in state.profile, every pupil laid out
 // (chosen rows or not) on documents that are never written.
 void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& report);
 

@@ -69,7 +69,7 @@ void SaveCertificates(AppState& state, const std::filesystem::path& folder,
                       unsigned threads = 0);
 
 // The check and the save in one go, as the command line and the window save: every finding of
-// CheckWorkbook for the layout chosen in state.posarray, each page laid out once, and the three
+// CheckWorkbook for the layout chosen in state.profile, each page laid out once, and the three
 // files written as SaveCertificates writes them when none of the findings is an error. With an
 // error nothing is written. Returns the findings in CheckWorkbook's order. Chosen pupils
 // (state.chosen_rows) are written alone, but the check still covers every pupil. Throws as

@@ -53,7 +53,7 @@ void BM_Fill(benchmark::State& state) {
     certfill::pdf::FontSource fonts;
     certfill::AppState app;
     certfill::ImportWorkbook(app, Space().book);
-    certfill::SelectProfile(app.posarray, 0);
+    certfill::SelectProfile(app.profile, 0);
     certfill::CheckAndSave(app, Space().dir, {}, &fonts);
   }
 }
@@ -66,7 +66,7 @@ void BM_FillAgain(benchmark::State& state) {
   for (auto _ : state) {
     certfill::AppState app;
     certfill::ImportWorkbook(app, Space().book);
-    certfill::SelectProfile(app.posarray, 0);
+    certfill::SelectProfile(app.profile, 0);
     certfill::CheckAndSave(app, Space().dir);
   }
 }

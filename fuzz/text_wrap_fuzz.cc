@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int align = 1 + data[1] % 3;
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
   MeasuringCanvas canvas;
-  int lposy = -1;
+  int next_top = -1;
   const int x = 100, y = 1000;
   certfill::CellExtent extent;
-  certfill::MultiCell(canvas, lposy, x, y, width, 12, text, align, &extent);
+  certfill::MultiCell(canvas, next_top, x, y, width, 12, text, align, &extent);
 
   if (extent.lines != static_cast<int>(canvas.lines.size())) Fail("line count", text.data());
   int widest = 0;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (extent.widest != widest) Fail("widest line", text.data());
   if (!canvas.lines.empty()) {
-    if (lposy != canvas.lines.back().y + kHeight + 4) Fail("the next line's top", text.data());
+    if (next_top != canvas.lines.back().y + kHeight + 4) Fail("the next line's top", text.data());
     if (extent.last_top != canvas.lines.back().y) Fail("the last line's top", text.data());
   }
   std::string printed;

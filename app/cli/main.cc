@@ -116,7 +116,8 @@ void PrintSummary(const AppState& state) {
 }
 
 int Makers() {
-  for (int i = 0; i < kManufacturers; ++i) std::cout << (i + 1) << ' ' << atttemp()[i].name << "\n";
+  for (int i = 0; i < kManufacturers; ++i)
+    std::cout << (i + 1) << ' ' << Manufacturers()[i].name << "\n";
   return kOk;
 }
 
@@ -218,7 +219,7 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     std::cerr << "certfill: " << e.what() << "\n";
     return kBadInput;
   }
-  SelectProfile(state.posarray, row);
+  SelectProfile(state.profile, row);
   if (out.empty()) {
     out = std::filesystem::path(book).parent_path().string();
     if (out.empty()) out = ".";

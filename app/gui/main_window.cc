@@ -227,7 +227,7 @@ void MainWindow::StartAtFirstStep() {
   SetBackground(LoadGroup, SystemColor(QPalette::Highlight));
   SetGuidance(kTextLoad);
   state_->pupil_count = 0;
-  for (const Manufacturer& m : atttemp()) ManufacturerList.addItem(QString::fromStdString(m.name));
+  for (const Manufacturer& m : Manufacturers()) ManufacturerList.addItem(QString::fromStdString(m.name));
   ManufacturerList.setCurrentIndex(-1);
 }
 
@@ -368,14 +368,14 @@ void MainWindow::LoadWorkbook(const std::filesystem::path& file) {
 void MainWindow::ChooseManufacturer(int index) {
   if (index < 0 || index >= kManufacturers) return;
   SetTextColor(GuidanceLine, SystemColor(QPalette::WindowText));
-  SelectProfile(state_->posarray, index);
+  SelectProfile(state_->profile, index);
   remembered_maker_ = -1;
   Remember(kKeyManufacturer, index);
   SaveGroup.setEnabled(true);
   SaveButton.setEnabled(true);
   SetGuidance(kTextFolder);
   manufacturer_panel_.setText(QStringLiteral("Выбраны бланки ") +
-                              QString::fromStdString(atttemp()[static_cast<size_t>(index)].name));
+                              QString::fromStdString(Manufacturers()[static_cast<size_t>(index)].name));
   SetBackground(ManufacturerGroup, SystemColor(QPalette::Button));
   SetBackground(SaveGroup, SavingStepColor());
   if (findings_ && findings_->isVisible()) CheckBook();  // the list for this manufacturer

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/pages/manufacturers.h"
-#include "app/pages/page_items.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/workbook/cell_int.h"
@@ -24,42 +23,6 @@ constexpr uint32_t kFrameColor = 0xC00000, kLabelColor = 0x800000, kTextColor = 
 constexpr int kNumberPoints = 16;  // grid numbers, about 2 mm high
 constexpr int kLabelPoints = 18;
 constexpr int kHeadingPoints = 22;
-
-struct Label {
-  const char* name;
-  int correction;  // index into delta, -1 for an item without a correction of its own
-};
-
-constexpr Label kTitulLabels[kTitulItems + 1] = {
-    {},
-    {"Фамилия", 0},
-    {"Имя и отчество", 1},
-    {"Текст G3", 2},
-    {"Текст A3–A8", -1},
-    {"Знак «/»", -1},
-    {"Текст F3–F5", -1},
-    {"Дата выдачи", 3},
-    {"QR-код", 4},
-    {"ДУБЛИКАТ", -1},
-};
-
-constexpr Label kBlank1Labels[kBlank1Items + 1] = {
-    {},
-    {"Номер (AV)", 5},
-    {"Фамилия", 6},
-    {"Имя и отчество", 7},
-    {"Дата рождения", 8},
-    {"Дата выдачи", 9},
-    {"Знак «/»", -1},
-    {"Текст F3–F5", -1},
-    {"Предметы", -1},
-    {"ДУБЛИКАТ", -1},
-};
-
-constexpr Label kBlank2Labels[kBlank2Items] = {
-    {"Предметы, столбец 1", -1}, {"Отметки, столбец 1", -1}, {"Предметы, столбец 2", -1},
-    {"Отметки, столбец 2", -1},  {"ДУБЛИКАТ", -1},
-};
 
 constexpr const char* kPageNames[3] = {"титульный лист", "страница 1 бланка", "страница 2 бланка"};
 constexpr const char* kFileSuffixes[3] = {"_Titul.pdf", "_Blank_1.pdf", "_Blank_2.pdf"};
@@ -102,17 +65,24 @@ void Grid(PageSurface& page) {
   }
 }
 
+// An item's box with the name its frame is labelled with.
+struct NamedBox {
+  ItemBox box;
+  const char* name;
+};
+
 // The item's frame: its width and the height of its first line (the side of the QR code), and
 // its name with the correction cells that move it.
-CalibrationFrame FrameOf(PageSurface& measure, const ItemBox& box, const Label& label) {
+CalibrationFrame FrameOf(PageSurface& measure, const NamedBox& item) {
+  const ItemBox& box = item.box;
   int height = box.width;
   if (box.points > 0) {
     measure.SetFont("Times", box.points);
     height = measure.TextHeight("Ёу");
   }
-  std::string text = label.name;
-  if (label.correction >= 0) {
-    const int row = kFirstCorrectionRow + label.correction;
+  std::string text = item.name;
+  if (box.correction >= 0) {
+    const int row = kFirstCorrectionRow + box.correction;
     text += " (" + CellName(row, kRightColumn) + ", " + CellName(row, kDownColumn) + ")";
   }
   return {{box.x, box.y, box.x + box.width, box.y + height}, text};
@@ -142,23 +112,40 @@ void Frame(PageSurface& page, const ItemBox& box, const CalibrationFrame& frame)
   page.TextOut(l + 8, t + 6, text);
 }
 
-// The boxes of the page's items with their labels.
-std::vector<std::pair<ItemBox, Label>> Boxes(const AppState& state, int page_number) {
-  std::vector<std::pair<ItemBox, Label>> boxes;
+// The boxes of the page's items with their names, in the order the page prints them.
+std::vector<NamedBox> Boxes(const AppState& state, int page_number) {
   if (page_number == 0) {
     const TitulLayout l = ComputeTitulLayout(state);
-    for (int item = 1; item <= kTitulItems; ++item)
-      boxes.emplace_back(TitulBox(l, item), kTitulLabels[item]);
-  } else if (page_number == 1) {
-    const Blank1Layout l = ComputeBlank1Layout(state);
-    for (int item = 1; item <= kBlank1Items; ++item)
-      boxes.emplace_back(Blank1Box(l, item), kBlank1Labels[item]);
-  } else {
-    const Blank2Layout l = ComputeBlank2Layout(state);
-    for (int item = 0; item < kBlank2Items; ++item)
-      boxes.emplace_back(Blank2Box(l, item), kBlank2Labels[item]);
+    return {
+        {l.surname, "Фамилия"},        {l.name_and_patronymic, "Имя и отчество"},
+        {l.narrow_text, "Текст G3"},   {l.issuer, "Текст A3–A8"},
+        {l.slash, "Знак «/»"},         {l.signer, "Текст F3–F5"},
+        {l.issue_date, "Дата выдачи"}, {l.qr_code, "QR-код"},
+        {l.duplicate, "ДУБЛИКАТ"},
+    };
   }
-  return boxes;
+  if (page_number == 1) {
+    const Blank1Layout l = ComputeBlank1Layout(state);
+    return {
+        {l.number, "Номер (AV)"},
+        {l.surname, "Фамилия"},
+        {l.name_and_patronymic, "Имя и отчество"},
+        {l.birth_date, "Дата рождения"},
+        {l.issue_date, "Дата выдачи"},
+        {l.slash, "Знак «/»"},
+        {l.signer, "Текст F3–F5"},
+        {l.subjects, "Предметы"},
+        {l.duplicate, "ДУБЛИКАТ"},
+    };
+  }
+  const Blank2Layout l = ComputeBlank2Layout(state);
+  return {
+      {l.columns[0].subject, "Предметы, столбец 1"},
+      {l.columns[0].mark, "Отметки, столбец 1"},
+      {l.columns[1].subject, "Предметы, столбец 2"},
+      {l.columns[1].mark, "Отметки, столбец 2"},
+      {l.duplicate, "ДУБЛИКАТ"},
+  };
 }
 
 }  // namespace
@@ -173,13 +160,13 @@ AppState CalibrationState(int maker, const Workbook* book) {
       state.tables[kSettingsSheet][row][kDownColumn] = "0";
     }
   }
-  SelectProfile(state.posarray, maker);
+  SelectProfile(state.profile, maker);
   return state;
 }
 
 void BuildCalibration(const AppState& state, int maker, int page_number, CertificateDocument& doc) {
   // The layout first: a shift that is no whole number stops before any page is added.
-  const std::vector<std::pair<ItemBox, Label>> boxes = Boxes(state, page_number);
+  const std::vector<NamedBox> boxes = Boxes(state, page_number);
 
   PageSurface& page = doc.AddPage();
   Grid(page);
@@ -187,10 +174,10 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
   std::vector<pdf::TRect> taken;  // what the heading must not cover
   if (page_number == 2) {
     // The room of each column, from its first line to its bottom.
-    const Blank2Layout l = ComputeBlank2Layout(state);
     page.SetPen(2, kFrameColor, true);
-    for (auto [left, right, top, bottom] : {std::array{l.px1, l.px2 + l.pw2, l.py1, l.py5},
-                                            std::array{l.px3, l.px4 + l.pw4, l.py3, l.py7}}) {
+    for (const Blank2Layout::Column& c : ComputeBlank2Layout(state).columns) {
+      const int left = c.subject.x, right = c.mark.x + c.mark.width, top = c.subject.y,
+                bottom = c.bottom;
       page.MoveTo(left, top);
       page.LineTo(right, top);
       page.LineTo(right, bottom);
@@ -199,8 +186,9 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
       taken.push_back({left, top, right, bottom});
     }
   }
-  for (const auto& [box, label] : boxes) {
-    Frame(page, box, FrameOf(page, box, label));
+  for (const NamedBox& item : boxes) {
+    const ItemBox& box = item.box;
+    Frame(page, box, FrameOf(page, item));
     taken.push_back({box.x, box.y, box.x + box.width, box.y + 300});  // a few lines
   }
 
@@ -209,7 +197,7 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
   auto mm = [&](int column) {
     return std::to_string(CellInt(state.tables, kSettingsSheet, row, column));
   };
-  const std::string heading = "Калибровка: «" + atttemp()[maker].name + "», " +
+  const std::string heading = "Калибровка: «" + Manufacturers()[maker].name + "», " +
                               kPageNames[page_number] + ". Сдвиг страницы " +
                               CellName(row, kRightColumn) + " вправо " + mm(kRightColumn) +
                               " мм, " + CellName(row, kDownColumn) + " вниз " + mm(kDownColumn) +
@@ -233,15 +221,14 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
 std::vector<CalibrationFrame> CalibrationFrames(const AppState& state, int page,
                                                 PageSurface& measure) {
   std::vector<CalibrationFrame> frames;
-  for (const auto& [box, label] : Boxes(state, page))
-    frames.push_back(FrameOf(measure, box, label));
+  for (const NamedBox& item : Boxes(state, page)) frames.push_back(FrameOf(measure, item));
   return frames;
 }
 
 std::array<std::filesystem::path, 3> CalibrationFiles(const std::filesystem::path& folder,
                                                       int maker) {
   std::array<std::filesystem::path, 3> files;
-  const std::string base = "Калибровка_" + atttemp()[maker].number;
+  const std::string base = "Калибровка_" + Manufacturers()[maker].number;
   for (int i = 0; i < 3; ++i) files[i] = folder / (base + kFileSuffixes[i]);
   return files;
 }

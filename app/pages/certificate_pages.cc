@@ -6,7 +6,6 @@
 
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
-#include "app/pages/page_items.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/printable.h"
 #include "app/pages/pupil_choice.h"
@@ -23,10 +22,10 @@ namespace {
 using namespace cells;
 
 // The text blocks of sheet 3, lines joined by "&" (a forced line break).
-std::string Lines(const SheetTable& sheet3, int column, int first_row, int last_row) {
+std::string Lines(const SheetTable& settings, int column, int first_row, int last_row) {
   std::string text;
   for (int r = first_row; r <= last_row; ++r)
-    text += (r > first_row ? "&" : "") + sheet3[r][column];
+    text += (r > first_row ? "&" : "") + settings[r][column];
   return text;
 }
 
@@ -35,18 +34,11 @@ void Stroke(PageSurface& page, int x1, int y1, int x2, int y2) {
   page.LineTo(x2, y2);
 }
 
-// How much room the free part of a list needs, from the top of the crossing-out to its bottom,
-// before the stroke along its top and before the whole Z are drawn.
-struct Room {
-  int top, z;
-};
-constexpr Room kBlank1Room{-20, 20};
-constexpr Room kBlank2Room{0, 40};
-
-// Crosses out the free part of a list: a stroke along `top`, then down to `bottom` and along it.
-void CrossOut(PageSurface& page, int left, int right, int top, int bottom, Room room) {
-  if (bottom - top > room.top) Stroke(page, left, top, right, top);
-  if (bottom - top > room.z) {
+// Crosses out the free part of a list from `top` down, as far as it has room.
+void CrossOut(PageSurface& page, const CrossOutArea& area, int top) {
+  const int left = area.left, right = area.right, bottom = area.bottom;
+  if (bottom - top > area.top_room) Stroke(page, left, top, right, top);
+  if (bottom - top > area.z_room) {
     Stroke(page, right, top, left, bottom);
     Stroke(page, left, bottom, right, bottom);
   }
@@ -73,9 +65,9 @@ struct Place {
 // prints in the same face).
 struct CheckedCells {
   std::vector<std::tuple<int, int, int, int>> clean;  // sheet, row, column, size
-  bool Has(Place p, int fs) const {
-    return std::find(clean.begin(), clean.end(), std::make_tuple(p.sheet, p.row, p.column, fs)) !=
-           clean.end();
+  bool Has(Place p, int points) const {
+    return std::find(clean.begin(), clean.end(),
+                     std::make_tuple(p.sheet, p.row, p.column, points)) != clean.end();
   }
 };
 
@@ -111,16 +103,20 @@ int LastLineTop(PageSurface& page, const ItemBox& box, const std::string& text,
 // Draws the text items of one page and says what is wrong with the cells they print.
 class ItemWriter {
  public:
-  ItemWriter(PageSurface& page, int& lposy, const Tables& tables, const Findings& report,
+  ItemWriter(PageSurface& page, int& next_line_top, const Tables& tables, const Findings& report,
              CheckedCells& checked)
-      : page_(page), lposy_(lposy), tables_(tables), report_(report), checked_(checked) {}
+      : page_(page),
+        next_line_top_(next_line_top),
+        tables_(tables),
+        report_(report),
+        checked_(checked) {}
 
   // A character the face cannot draw is an error; one the pages drop a warning.
-  void CheckCharacters(Place p, int fs) {
+  void CheckCharacters(Place p, int points) {
     const std::string& text = tables_[p.sheet][p.row][p.column];
     if (text.empty()) return;
-    if (checked_.Has(p, fs)) {
-      page_.SetFont("Times", fs);
+    if (checked_.Has(p, points)) {
+      page_.SetFont("Times", points);
       return;
     }
     invisible_.clear();
@@ -131,7 +127,7 @@ class ItemWriter {
                           " в тексте: на бланке его не будет (табуляция — пробел). Удалите его "
                           "из ячейки, чтобы напечаталось то, что видно в книге");
     }
-    page_.SetFont("Times", fs);
+    page_.SetFont("Times", points);
     bool clean = invisible_.empty();
     for (size_t k = 0; k < chars_.size(); ++k) {
       const char32_t c = chars_.codes[k];
@@ -142,7 +138,7 @@ class ItemWriter {
           "символ «" + std::string(chars_.Character(k)) + "» (" + CodePointName(c) +
               ") нельзя напечатать: в шрифте бланка его нет. Удалите или замените его");
     }
-    if (clean) checked_.clean.emplace_back(p.sheet, p.row, p.column, fs);
+    if (clean) checked_.clean.emplace_back(p.sheet, p.row, p.column, points);
   }
 
   // Draws `text` into its box and warns when it runs wider than the box or takes more than
@@ -152,7 +148,7 @@ class ItemWriter {
     for (const Place& p : cells) CheckCharacters(p, box.points);
     const int width = box.width;
     CellExtent extent;
-    MultiCell(page_, lposy_, box.x, box.y, width, box.points, text, box.align, &extent);
+    MultiCell(page_, next_line_top_, box.x, box.y, width, box.points, text, box.align, &extent);
     if (!report_.collecting() || cells.size() == 0) return;
     const Place p = *cells.begin();
     if (extent.widest > width)
@@ -169,7 +165,7 @@ class ItemWriter {
 
  private:
   PageSurface& page_;
-  int& lposy_;
+  int& next_line_top_;  // the top of the line after the last one drawn
   const Tables& tables_;
   const Findings& report_;
   CheckedCells& checked_;
@@ -188,13 +184,32 @@ void Overflow(const Findings& report, int page, int sheet, int row,
 }
 
 // Where the QR data of a pupil is longest: that cell is the one to shorten.
-Place LongestQrField(const Tables& t, int row) {
+Place LongestQrField(const Tables& tables, int row) {
   Place longest{kSettingsSheet, kQrText.row, kQrText.column};
   for (int column : {kSurname, kName, kPatronymic, kNumber}) {
-    if (t[kMarksSheet][row][column].size() > t[longest.sheet][longest.row][longest.column].size())
+    if (tables[kMarksSheet][row][column].size() >
+        tables[longest.sheet][longest.row][longest.column].size())
       longest = {kMarksSheet, row, column};
   }
   return longest;
+}
+
+// A page for each pupil of `sheet` (column B), filled by draw(row, page, items, next_line_top);
+// progress after each page. Returns the top of the line after the last text of the last page.
+template <class DrawPage>
+int PupilPages(const AppState& state, int sheet, CertificateDocument& doc,
+               const PageProgress& progress, const Findings& report, DrawPage draw) {
+  const std::vector<int> rows = PupilRows(state, sheet);
+  CheckedCells checked;
+  int next_line_top = 0;
+  int done = 0;
+  for (int row : rows) {
+    PageSurface& page = doc.AddPage();
+    ItemWriter items(page, next_line_top, state.tables, report, checked);
+    draw(row, page, items, next_line_top);
+    if (progress) progress(++done, static_cast<int>(rows.size()));
+  }
+  return next_line_top;
 }
 
 }  // namespace
@@ -220,225 +235,193 @@ bool IsDuplicate(const std::string& flag) {
 
 int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgress& progress,
                const Findings& report) {
-  const TitulLayout l = ComputeTitulLayout(state, report);
-  const Tables& t = state.tables;
-  const SheetTable& s3 = t[kSettingsSheet];
-  auto setting = [&](Cell c) -> const std::string& { return s3[c.row][c.column]; };
-  auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
-  const std::vector<int> rows = PupilRows(state, kMarksSheet);
-  qr::TQRCodeSymbol FQRCode;  // one symbol object serves every page of the file
-  CheckedCells checked;
-  int lposy = 0;
-  int done = 0;
-  for (int y : rows) {
-    const auto& pupil = t[kMarksSheet][y];
-    PageSurface& page = doc.AddPage();
-    ItemWriter items(page, lposy, t, report, checked);
-    auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
-    items.Item(TitulBox(l, 1), pupil[kSurname], {on_1(kSurname)}, 1);
-    items.Item(TitulBox(l, 2), pupil[kName] + " " + pupil[kPatronymic],
-               {on_1(kName), on_1(kPatronymic)}, 1);
-    items.Item(TitulBox(l, 3), setting(kNarrowText), {s3cell(kNarrowText.row, kNarrowText.column)},
-               1);
-    items.Item(TitulBox(l, 4), Lines(s3, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow),
-               {s3cell(kIssuerFirstRow, kIssuerColumn)}, kIssuerLastRow - kIssuerFirstRow + 1);
+  const TitulLayout layout = ComputeTitulLayout(state, report);
+  const Tables& tables = state.tables;
+  const SheetTable& settings = tables[kSettingsSheet];
+  auto setting = [&](Cell c) -> const std::string& { return settings[c.row][c.column]; };
+  auto settings_cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
+  qr::TQRCodeSymbol symbol;  // one symbol object serves every page of the file
+  auto draw = [&](int row, PageSurface& page, ItemWriter& items, int&) {
+    const auto& pupil = tables[kMarksSheet][row];
+    auto pupil_cell = [row](int column) { return Place{kMarksSheet, row, column}; };
+    items.Item(layout.surname, pupil[kSurname], {pupil_cell(kSurname)}, 1);
+    items.Item(layout.name_and_patronymic, pupil[kName] + " " + pupil[kPatronymic],
+               {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
+    items.Item(layout.narrow_text, setting(kNarrowText),
+               {settings_cell(kNarrowText.row, kNarrowText.column)}, 1);
+    items.Item(layout.issuer, Lines(settings, kIssuerColumn, kIssuerFirstRow, kIssuerLastRow),
+               {settings_cell(kIssuerFirstRow, kIssuerColumn)},
+               kIssuerLastRow - kIssuerFirstRow + 1);
     for (int r = kIssuerFirstRow + 1; r <= kIssuerLastRow; ++r)
-      items.CheckCharacters(s3cell(r, kIssuerColumn), 29);
-    if (!setting(kSignerSlash).empty()) items.Item(TitulBox(l, 5), "/", {}, 0);
-    items.Item(TitulBox(l, 6), Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
-               {s3cell(kSignerFirstRow, kSignerColumn)}, kSignerLastRow - kSignerFirstRow + 1);
+      items.CheckCharacters(settings_cell(r, kIssuerColumn), layout.issuer.points);
+    if (!setting(kSignerSlash).empty()) items.Item(layout.slash, "/", {}, 0);
+    items.Item(layout.signer, Lines(settings, kSignerColumn, kSignerFirstRow, kSignerLastRow),
+               {settings_cell(kSignerFirstRow, kSignerColumn)},
+               kSignerLastRow - kSignerFirstRow + 1);
     for (int r = kSignerFirstRow + 1; r <= kSignerLastRow; ++r)
-      items.CheckCharacters(s3cell(r, kSignerColumn), 29);
-    items.Item(
-        TitulBox(l, 7), outdate(t, report),
-        {s3cell(kIssueDay.row, kIssueDay.column), s3cell(kIssueMonth.row, kIssueMonth.column)}, 1);
-    // The QR code, 20 mm square. It is drawn even when the data did not fit a symbol (the
-    // previous symbol stays), and the error stops the file after the drawing.
-    const ItemBox qr = TitulBox(l, kTitulQrItem);
-    const pdf::TRect AR{qr.x, qr.y, qr.x + qr.width, qr.y + qr.width};
+      items.CheckCharacters(settings_cell(r, kSignerColumn), layout.signer.points);
+    items.Item(layout.issue_date, IssueDateInWords(tables, report),
+               {settings_cell(kIssueDay.row, kIssueDay.column),
+                settings_cell(kIssueMonth.row, kIssueMonth.column)},
+               1);
+    // The QR code. It is drawn even when the data did not fit a symbol (the previous symbol
+    // stays), and the error stops the file after the drawing.
+    const ItemBox& qr = layout.qr_code;
+    const pdf::TRect qr_square{qr.x, qr.y, qr.x + qr.width, qr.y + qr.width};
     bool too_long = false;
-    FQRCode.BeginUpdate();
-    FQRCode.SetData(text::Utf8ToUtf16(QrPayload(t, y)));
-    FQRCode.SetEncoding(0);
-    FQRCode.SetErrorCorrectionOrdinal(qr::ecoH);
-    FQRCode.SetQuietZone(0);
+    symbol.BeginUpdate();
+    symbol.SetData(text::Utf8ToUtf16(QrPayload(tables, row)));
+    symbol.SetEncoding(0);
+    symbol.SetErrorCorrectionOrdinal(qr::ecoH);
+    symbol.SetQuietZone(0);
     try {
-      FQRCode.EndUpdate(true);
+      symbol.EndUpdate(true);
     } catch (const qr::EQRMatrixTooLarge&) {
       too_long = true;
     }
-    page.DrawQRCode(AR, FQRCode);
-    const Place longest = LongestQrField(t, y);
-    const std::string& longest_text = t[longest.sheet][longest.row][longest.column];
+    page.DrawQRCode(qr_square, symbol);
+    const Place longest = LongestQrField(tables, row);
+    const std::string& longest_text = tables[longest.sheet][longest.row][longest.column];
     if (too_long)
       report.Error<EQrPayloadTooLong>(
           longest.sheet, longest.row, longest.column,
           "данные ученика " + Quote(pupil[kSurname]) +
               " для QR-кода титульного листа не помещаются в код — сократите текст этой ячейки " +
               Quote(longest_text));
-    else if (FQRCode.Rows() > kMaxReliableQrRows)
+    else if (symbol.Rows() > kMaxReliableQrRows)
       report.Warning(longest.sheet, longest.row, longest.column,
                      "QR-код ученика " + Quote(pupil[kSurname]) +
                          " получается слишком плотным: на 20 мм его трудно будет прочитать — "
                          "сократите текст этой ячейки " +
                          Quote(longest_text));
-    if (IsDuplicate(pupil[kDuplicate])) items.Item(TitulBox(l, 9), "ДУБЛИКАТ", {}, 0);
-    if (progress) progress(++done, static_cast<int>(rows.size()));
-  }
-  return lposy;
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(layout.duplicate, "ДУБЛИКАТ", {}, 0);
+  };
+  return PupilPages(state, kMarksSheet, doc, progress, report, draw);
 }
 
 int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgress& progress,
                 const Findings& report) {
-  const Blank1Layout l = ComputeBlank1Layout(state, report);
-  const Tables& t = state.tables;
-  const SheetTable& s3 = t[kSettingsSheet];
-  auto s3cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
-  const std::vector<int> rows = PupilRows(state, kListSheet);
-  CheckedCells checked;
+  const Blank1Layout layout = ComputeBlank1Layout(state, report);
+  const Tables& tables = state.tables;
+  const SheetTable& settings = tables[kSettingsSheet];
+  auto settings_cell = [](int row, int column) { return Place{kSettingsSheet, row, column}; };
   LastLineOffsets offsets;
-  int lposy = 0;
-  int done = 0;
-  for (int y : rows) {
-    const auto& pupil = t[kMarksSheet][y];
-    const auto& subjects = t[kListSheet][y];
-    PageSurface& page = doc.AddPage();
-    ItemWriter items(page, lposy, t, report, checked);
-    auto on_1 = [y](int column) { return Place{kMarksSheet, y, column}; };
+  auto draw = [&](int row, PageSurface& page, ItemWriter& items, int& list_end) {
+    const auto& pupil = tables[kMarksSheet][row];
+    const auto& subjects = tables[kListSheet][row];
+    auto pupil_cell = [row](int column) { return Place{kMarksSheet, row, column}; };
     // Name, date of birth and number come from sheet 1: without that row there is no pupil.
     const bool on_sheet1 = !pupil[kSurname].empty();
     if (!on_sheet1)
       report.Error<EMissingPupil>(
-          kListSheet, y, kSurname,
+          kListSheet, row, kSurname,
           "ученик " + Quote(subjects[kSurname]) + " есть на листе 2, а в строке " +
-              std::to_string(y + 1) +
+              std::to_string(row + 1) +
               " листа 1 фамилии нет: имени, даты рождения и номера бланка взять неоткуда. "
               "Впишите ученика в ту же строку листа 1 или уберите его с листа 2");
-    items.Item(Blank1Box(l, 1), pupil[kNumber], {on_1(kNumber)}, 1);
-    items.Item(Blank1Box(l, 2), subjects[kSurname], {Place{kListSheet, y, kSurname}}, 1);
-    items.Item(Blank1Box(l, 3), pupil[kName] + " " + pupil[kPatronymic],
-               {on_1(kName), on_1(kPatronymic)}, 1);
+    items.Item(layout.number, pupil[kNumber], {pupil_cell(kNumber)}, 1);
+    items.Item(layout.surname, subjects[kSurname], {Place{kListSheet, row, kSurname}}, 1);
+    items.Item(layout.name_and_patronymic, pupil[kName] + " " + pupil[kPatronymic],
+               {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     std::string born;
     try {
-      born = Monthstr(pupil[kBirthDate]);
+      born = DateInWords(pupil[kBirthDate]);
     } catch (const EDateConversion&) {
       if (on_sheet1)
         report.Error<EDateConversion>(
-            kMarksSheet, y, kBirthDate,
+            kMarksSheet, row, kBirthDate,
             (pupil[kBirthDate].empty() ? std::string("даты рождения нет")
                                        : Quote(pupil[kBirthDate]) + " — такой даты нет") +
                 " (ученик " + Quote(subjects[kSurname]) +
                 "). Впишите дату рождения в виде ДД.ММ.ГГГГ");
     }
-    items.Item(Blank1Box(l, 4), born, {on_1(kBirthDate)}, 1);
-    items.Item(
-        Blank1Box(l, 5), outdate(t, report),
-        {s3cell(kIssueDay.row, kIssueDay.column), s3cell(kIssueMonth.row, kIssueMonth.column)}, 1);
-    if (!s3[kSignerSlash.row][kSignerSlash.column].empty()) items.Item(Blank1Box(l, 6), "/", {}, 0);
-    items.Item(Blank1Box(l, 7), Lines(s3, kSignerColumn, kSignerFirstRow, kSignerLastRow),
-               {s3cell(kSignerFirstRow, kSignerColumn)}, kSignerLastRow - kSignerFirstRow + 1);
+    items.Item(layout.birth_date, born, {pupil_cell(kBirthDate)}, 1);
+    items.Item(layout.issue_date, IssueDateInWords(tables, report),
+               {settings_cell(kIssueDay.row, kIssueDay.column),
+                settings_cell(kIssueMonth.row, kIssueMonth.column)},
+               1);
+    if (!settings[kSignerSlash.row][kSignerSlash.column].empty())
+      items.Item(layout.slash, "/", {}, 0);
+    items.Item(layout.signer, Lines(settings, kSignerColumn, kSignerFirstRow, kSignerLastRow),
+               {settings_cell(kSignerFirstRow, kSignerColumn)},
+               kSignerLastRow - kSignerFirstRow + 1);
     for (int r = kSignerFirstRow + 1; r <= kSignerLastRow; ++r)
-      items.CheckCharacters(s3cell(r, kSignerColumn), 29);
+      items.CheckCharacters(settings_cell(r, kSignerColumn), layout.signer.points);
 
-    // The pupil's subjects, one under another, above the date of issue: an entry fits when its
-    // last line starts above py5 - 160.
-    const ItemBox list = Blank1Box(l, kBlank1ListItem);
-    const int py5 = l.py[5];
-    lposy = list.y;
+    // The pupil's subjects, one under another, above the date of issue; the list ends where
+    // the line after its last entry would start.
+    list_end = layout.subjects.y;
     std::vector<std::string> left_out;
     for (int x = kFirstListed; x <= kLastListed; ++x) {
-      const std::string& heading = t[kListSheet][kHeadingRow][x];
+      const std::string& heading = tables[kListSheet][kHeadingRow][x];
       if (heading.empty() || subjects[x].empty()) continue;
-      ItemBox entry = list;
-      entry.y = lposy;
-      if (left_out.empty() && LastLineTop(page, entry, heading, offsets) < py5 - 160)
+      ItemBox entry = layout.subjects;
+      entry.y = list_end;
+      if (left_out.empty() && LastLineTop(page, entry, heading, offsets) < layout.subjects_limit)
         items.Item(entry, heading, {Place{kListSheet, kHeadingRow, x}}, 0);
       else
         left_out.push_back(heading);
     }
-    if (!left_out.empty()) Overflow(report, 1, kListSheet, y, left_out);
+    if (!left_out.empty()) Overflow(report, 1, kListSheet, row, left_out);
 
-    // The free part of the list is crossed out with a Z.
-    CrossOut(page, list.x + 50, list.x + list.width - 50, lposy + 20, py5 - 130, kBlank1Room);
-    if (IsDuplicate(pupil[kDuplicate])) items.Item(Blank1Box(l, 9), "ДУБЛИКАТ", {}, 0);
-    if (progress) progress(++done, static_cast<int>(rows.size()));
-  }
-  return lposy;
+    CrossOut(page, layout.cross_out, list_end + layout.cross_out.gap);
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(layout.duplicate, "ДУБЛИКАТ", {}, 0);
+  };
+  return PupilPages(state, kListSheet, doc, progress, report, draw);
 }
 
 int BuildBlank2(const AppState& state, CertificateDocument& doc, const PageProgress& progress,
                 const Findings& report) {
-  const Blank2Layout l = ComputeBlank2Layout(state, report);
-  const Tables& t = state.tables;
-  const bool short_words = l.pw2 < 360 || l.pw4 < 360;
-  const std::vector<int> rows = PupilRows(state, kListSheet);
-  CheckedCells checked;
+  const Blank2Layout layout = ComputeBlank2Layout(state, report);
+  const Tables& tables = state.tables;
+  const Blank2Layout::Column &first = layout.columns[0], &second = layout.columns[1];
   LastLineOffsets offsets;
-  int lposy = 0;
-  int done = 0;
-  for (int y : rows) {
-    const auto& pupil = t[kMarksSheet][y];
-    PageSurface& page = doc.AddPage();
-    ItemWriter items(page, lposy, t, report, checked);
-    // The column being filled: its subject and mark boxes (their tops move down the list) and
-    // its bottom.
-    struct Column {
-      ItemBox subject, mark;
-      int bottom;
-    };
-    const Column first{Blank2Box(l, kSubjects1), Blank2Box(l, kMarks1), l.py5};
-    const Column second{Blank2Box(l, kSubjects2), Blank2Box(l, kMarks2), l.py7};
-    Column col = first;
-    lposy = col.subject.y;
-    bool p1empty = false;  // column 1 is full, the list goes on in column 2
-    auto at = [&](ItemBox box) {
-      box.y = lposy;
+  auto draw = [&](int row, PageSurface& page, ItemWriter& items, int& list_end) {
+    const auto& pupil = tables[kMarksSheet][row];
+    // The column being filled; its entries start where the list ends.
+    const Blank2Layout::Column* column = &first;
+    list_end = column->subject.y;
+    auto at_list_end = [&](ItemBox box) {
+      box.y = list_end;
       return box;
     };
-    // Where an entry starting at lposy would have its last line: it fits above bottom - 60.
+    // Whether an entry starting at the list's end would have its last line above the limit.
     auto fits = [&](const std::string& subject, const std::string& mark) {
-      const int last = std::max(LastLineTop(page, at(col.subject), subject, offsets),
-                                LastLineTop(page, at(col.mark), mark, offsets));
-      return last < col.bottom - 60;
+      const int last = std::max(LastLineTop(page, at_list_end(column->subject), subject, offsets),
+                                LastLineTop(page, at_list_end(column->mark), mark, offsets));
+      return last < column->entries_limit;
     };
     std::vector<std::string> left_out;
     for (int x = kFirstMark; x <= kLastMark; ++x) {
-      const std::string& subject = t[kMarksSheet][kHeadingRow][x];
-      const std::string& estimation = pupil[x];
-      if (subject.empty() || estimation.empty()) continue;
-      const std::string mark = MarkText(estimation, short_words);
+      const std::string& subject = tables[kMarksSheet][kHeadingRow][x];
+      const std::string& mark_cell = pupil[x];
+      if (subject.empty() || mark_cell.empty()) continue;
+      const std::string mark = MarkText(mark_cell, layout.short_mark_words);
       bool room = left_out.empty() && fits(subject, mark);
-      if (left_out.empty() && !room && !p1empty) {
-        p1empty = true;
-        col = second;
-        lposy = col.subject.y;
+      if (left_out.empty() && !room && column == &first) {
+        column = &second;
+        list_end = column->subject.y;
         room = fits(subject, mark);
       }
       if (!room) {
         left_out.push_back(subject);
         continue;
       }
-      const ItemBox mark_box = at(col.mark);
-      items.Item(at(col.subject), subject, {Place{kMarksSheet, kHeadingRow, x}}, 0);
-      const int npy = lposy;
-      items.Item(mark_box, mark, {Place{kMarksSheet, y, x}}, 0);
-      lposy = npy;
+      // The mark level with its subject; the next entry below the subject's last line,
+      // whatever the height of the mark.
+      const ItemBox mark_box = at_list_end(column->mark);
+      items.Item(at_list_end(column->subject), subject, {Place{kMarksSheet, kHeadingRow, x}}, 0);
+      const int below_subject = list_end;
+      items.Item(mark_box, mark, {Place{kMarksSheet, row, x}}, 0);
+      list_end = below_subject;
     }
-    if (!left_out.empty()) Overflow(report, 2, kMarksSheet, y, left_out);
+    if (!left_out.empty()) Overflow(report, 2, kMarksSheet, row, left_out);
 
-    const int L1 = l.px1 + 50, R1 = l.px2 + l.pw2 - 50, B1 = l.py5 - 30;
-    const int L2 = l.px3 + 50, R2 = l.px4 + l.pw4 - 50, B2 = l.py7 - 30;
-    if (!p1empty) {
-      CrossOut(page, L1, R1, lposy + 20, B1, kBlank2Room);
-      CrossOut(page, L2, R2, l.py3 + 30, B2, kBlank2Room);
-    } else {
-      CrossOut(page, L2, R2, lposy + 20, B2, kBlank2Room);
-    }
-    if (IsDuplicate(pupil[kDuplicate]))
-      items.Item(Blank2Box(l, kBlank2Duplicate), "ДУБЛИКАТ", {}, 0);
-    if (progress) progress(++done, static_cast<int>(rows.size()));
-  }
-  return lposy;
+    CrossOut(page, column->cross_out, list_end + column->cross_out.gap);
+    if (column == &first) CrossOut(page, second.cross_out, second.unused_top);
+    if (IsDuplicate(pupil[kDuplicate])) items.Item(layout.duplicate, "ДУБЛИКАТ", {}, 0);
+  };
+  return PupilPages(state, kListSheet, doc, progress, report, draw);
 }
 
 }  // namespace certfill

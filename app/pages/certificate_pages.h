@@ -10,7 +10,7 @@
 // page), EQrPayloadTooLong (a title page's QR code cannot hold the pupil's data),
 // EUnprintableCharacter (a character the face has no glyph for). Warnings, when collecting:
 // characters the pages drop, texts wider or taller than their box, a QR code too dense to scan
-// reliably. Each returns `lposy`: the top of the line after the last text of the last page.
+// reliably. Each returns the top of the line after the last text of the last page.
 #pragma once
 
 #include <functional>

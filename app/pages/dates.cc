@@ -39,8 +39,9 @@ void TrimBlanks(std::string_view& text) {
 
 }  // namespace
 
-const char* const Mes[13] = {"",     "января",  "февраля",  "марта",   "апреля", "мая",    "июня",
-                             "июля", "августа", "сентября", "октября", "ноября", "декабря"};
+const char* const kMonthsGenitive[13] = {"",        "января", "февраля", "марта",   "апреля",
+                                         "мая",     "июня",   "июля",    "августа", "сентября",
+                                         "октября", "ноября", "декабря"};
 
 bool ParseShortDate(std::string_view text, Date& date) {
   TrimBlanks(text);
@@ -70,10 +71,11 @@ bool ParseShortDate(std::string_view text, Date& date) {
   return true;
 }
 
-std::string Monthstr(const std::string& S) {
+std::string DateInWords(const std::string& text) {
   Date d;
-  if (!ParseShortDate(S, d)) throw EDateConversion("\"" + S + "\" - такой даты нет!");
-  return std::to_string(d.day) + " " + Mes[d.month] + " " + std::to_string(d.year) + " года";
+  if (!ParseShortDate(text, d)) throw EDateConversion("\"" + text + "\" - такой даты нет!");
+  return std::to_string(d.day) + " " + kMonthsGenitive[d.month] + " " + std::to_string(d.year) +
+         " года";
 }
 
 int IssueYear(const Tables& tables, const Findings& report) {
@@ -89,7 +91,7 @@ int IssueYear(const Tables& tables, const Findings& report) {
   return 0;
 }
 
-std::string outdate(const Tables& tables, const Findings& report) {
+std::string IssueDateInWords(const Tables& tables, const Findings& report) {
   using namespace cells;
   const SheetTable& settings = tables[kSettingsSheet];
   return settings[kIssueDay.row][kIssueDay.column] + " " +

@@ -27,11 +27,11 @@ struct Date {
 // line breaks, no-break spaces) are ignored. The date must exist; false otherwise.
 bool ParseShortDate(std::string_view text, Date& date);
 
-// Month names in the genitive, Mes[1] = "января" ... Mes[12] = "декабря".
-extern const char* const Mes[13];
+// Month names in the genitive, kMonthsGenitive[1] = "января" ... kMonthsGenitive[12] = "декабря".
+extern const char* const kMonthsGenitive[13];
 
-// "5 марта 2004 года" for the date in S; EDateConversion when S holds no date.
-std::string Monthstr(const std::string& S);
+// "5 марта 2004 года" for the date in `text`; EDateConversion when it holds no date.
+std::string DateInWords(const std::string& text);
 
 // The year of issue from sheet 3 E3: a whole number 0-99 is the last two digits of the year
 // (below 80 the 2000s, else the 1900s), 1900-2099 is the year itself. Anything else is an
@@ -40,6 +40,6 @@ int IssueYear(const Tables& tables, const Findings& report = {});
 
 // The date of issue in words from sheet 3 (day C3, month name D3, year E3 as IssueYear reads
 // it): C3 + " " + D3 + " " + the four-digit year + " года".
-std::string outdate(const Tables& tables, const Findings& report = {});
+std::string IssueDateInWords(const Tables& tables, const Findings& report = {});
 
 }  // namespace certfill

@@ -69,20 +69,20 @@ constexpr std::array<const char*, 3> kBlockLabels = {"Титул", "Бланк 1
 
 }  // namespace
 
-const std::array<Manufacturer, kManufacturers>& atttemp() {
+const std::array<Manufacturer, kManufacturers>& Manufacturers() {
   static const std::array<Manufacturer, kManufacturers> table = {{
-      {"ЗАО \"Лит\"", "Att_Lit_QR_2021.tpl", "1"},
-      {"ЗАО \"Сибпро\"", "Att_Sibpro_QR_2021.tpl", "2"},
-      {"ОАО \"Киржачская типография\"", "Att_Kirzhach_QR_2021.tpl", "3"},
-      {"ОАО \"Кострома\"", "Att_Kostroma_QR_2021.tpl", "4"},
-      {"ООО \"ББС\"", "Att_BBS_QR_2021.tpl", "5"},
-      {"ООО \"Знак\"", "Att_Znak_QR_2021.tpl", "6"},
-      {"ООО \"Неопринт\"", "Att_Neoprint_QR_2021.tpl", "7"},
-      {"ООО \"Полиграфзащита+\"", "Att_Polygraf_QR_2021.tpl", "8"},
-      {"ООО \"Спецбланк Москва\"", "Att_SpecBlank_QR_2021.tpl", "9"},
-      {"ООО \"Спецзнак\"", "Att_SpecZnak_QR_2021.tpl", "10"},
-      {"ФГУП \"Гознак\"", "Att_Goznak_QR_2021.tpl", "11"},
-      {"ФГУП \"Типография №12\"", "Att_Typ_12_QR_2021.tpl", "12"},
+      {"ЗАО \"Лит\"", "1"},
+      {"ЗАО \"Сибпро\"", "2"},
+      {"ОАО \"Киржачская типография\"", "3"},
+      {"ОАО \"Кострома\"", "4"},
+      {"ООО \"ББС\"", "5"},
+      {"ООО \"Знак\"", "6"},
+      {"ООО \"Неопринт\"", "7"},
+      {"ООО \"Полиграфзащита+\"", "8"},
+      {"ООО \"Спецбланк Москва\"", "9"},
+      {"ООО \"Спецзнак\"", "10"},
+      {"ФГУП \"Гознак\"", "11"},
+      {"ФГУП \"Типография №12\"", "12"},
   }};
   return table;
 }
@@ -110,7 +110,7 @@ int FindManufacturer(const std::string& query) {
   const std::string q = Lower(query);
   std::vector<int> partial;
   for (int i = 0; i < kManufacturers && !q.empty(); ++i) {
-    const std::string name = Lower(atttemp()[i].name);
+    const std::string name = Lower(Manufacturers()[i].name);
     const size_t open = name.find('"');
     if (name.substr(open + 1, name.size() - open - 2) == q) return i;
     if (name.find(q) != std::string::npos) partial.push_back(i);
@@ -118,16 +118,16 @@ int FindManufacturer(const std::string& query) {
   if (partial.size() == 1) return partial.front();
   std::string list;
   for (int i = 0; i < kManufacturers; ++i)
-    list += "\n  " + std::to_string(i + 1) + " " + atttemp()[i].name;
+    list += "\n  " + std::to_string(i + 1) + " " + Manufacturers()[i].name;
   throw EUnknownManufacturer(std::string(partial.empty() ? "Нет изготовителя бланков «" : "Под «") +
                              query +
                              (partial.empty() ? "»" : "» подходят несколько изготовителей") +
                              ". Укажите номер или название:" + list);
 }
 
-void SelectProfile(PosArray& posarray, int index) {
+void SelectProfile(LayoutProfile& profile, int index) {
   const std::vector<std::string> lines = ProfileLines(index);
-  for (int n = 0; n <= 122; ++n) posarray[n] = IntOr(lines[n], 0);
+  for (int n = 0; n <= 122; ++n) profile[n] = IntOr(lines[n], 0);
 }
 
 }  // namespace certfill

@@ -16,21 +16,20 @@ namespace certfill {
 inline constexpr int kManufacturers = 12;
 
 struct Manufacturer {
-  std::string name;       // shown in the selector and the status bar
-  std::string template_;  // template file name, kept with the row, not used
-  std::string number;     // running number "1".."12"
+  std::string name;    // shown in the selector and the status bar
+  std::string number;  // running number "1".."12"
 };
 
 // Manufacturer table, row i is selector index i.
-const std::array<Manufacturer, kManufacturers>& atttemp();
+const std::array<Manufacturer, kManufacturers>& Manufacturers();
 
 // The 125 lines of the profile of table row `index` (0..11); throws std::out_of_range otherwise.
 std::vector<std::string> ProfileLines(int index);
 
-// Loads the profile of table row `index` into posarray: entries 0..122 from lines 0..122, a line
-// that is not a decimal integer gives 0; entries 123 and 124 are 0. Throws std::out_of_range for
-// an index outside 0..11 and leaves posarray unchanged then.
-void SelectProfile(PosArray& posarray, int index);
+// Loads the profile of table row `index` into `profile`: entries 0..122 from lines 0..122, a
+// line that is not a decimal integer gives 0; entries 123 and 124 are 0. Throws
+// std::out_of_range for an index outside 0..11 and leaves `profile` unchanged then.
+void SelectProfile(LayoutProfile& profile, int index);
 
 class EUnknownManufacturer : public std::invalid_argument {
  public:

@@ -1,6 +1,6 @@
 // MultiCell: writes a text into a cell of a page - wrapped at word boundaries, "&" as a forced
-// line break, each line aligned left (1), centred (2) or right (3) - and leaves in `lposy` the top
-// of the line after the last one drawn. Each line is one text height + 4 units below the
+// line break, each line aligned left (1), centred (2) or right (3) - and leaves in `next_top` the
+// top of the line after the last one drawn. Each line is one text height + 4 units below the
 // previous. A word wider than the cell is cut into pieces when it starts a line; after other
 // words it is drawn whole, wider than the cell (the line runs on to the next "&" or the end).
 // A line break inside the text breaks the line as "&" does; characters that print as nothing
@@ -70,27 +70,26 @@ void MeasureCharacters(Canvas& canvas, const PrintableChars& chars, std::vector<
 }
 
 template <class Canvas>
-void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std::string_view t,
-               int alg, CellExtent* extent = nullptr) {
-  canvas.SetFont("Times", fs);
+void MultiCell(Canvas& canvas, int& next_top, int x, int y, int width, int points,
+               std::string_view source, int align, CellExtent* extent = nullptr) {
+  canvas.SetFont("Times", points);
   if (extent) *extent = {0, 0, y};
   // The text's characters and a closing space after them. Kept from call to call: the pages
   // wrap thousands of texts.
   thread_local PrintableChars chars;
   thread_local std::vector<char32_t> codes;
   thread_local std::vector<int> widths;
-  SplitPrintable(t, '&', chars);
+  SplitPrintable(source, '&', chars);
   MeasureCharacters(canvas, chars, codes, widths);
   const std::string_view text = chars.text;
   const size_t n = chars.size(), count = n + 1;
   const auto is = [&](size_t k, char c) { return k < n ? text[chars.starts[k]] == c : c == ' '; };
-  const int tposx = x;
-  int tposy = y;
+  int line_top = y;
 
   // The line so far is the characters [line, word), the word being read [word, i]; their
-  // widths are txto_w and ts_w.
+  // widths are line_width and word_width.
   size_t line = 0, word = 0;
-  int txto_w = 0, ts_w = 0;
+  int line_width = 0, word_width = 0;
 
   // Draws the characters [from, to) without their trailing spaces (and forced breaks).
   auto emit = [&](size_t from, size_t to, bool amp_too) {
@@ -99,46 +98,46 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
         text.substr(chars.starts[from], chars.starts[to] - chars.starts[from]);
     // A line of well-formed characters is as wide as they are together; else the canvas
     // decides how its malformed bytes read.
-    int line_width = 0;
+    int shown_width = 0;
     if (chars.well_formed)
-      for (size_t k = from; k < to; ++k) line_width += widths[k];
+      for (size_t k = from; k < to; ++k) shown_width += widths[k];
     else
-      line_width = canvas.TextWidth(shown);
-    int px = tposx;
-    if (alg == alCenter) px = tposx + (width - line_width) / 2;
-    if (alg == alRight) px = tposx + width - line_width;
-    canvas.TextOut(px, tposy, shown);
+      shown_width = canvas.TextWidth(shown);
+    int left = x;
+    if (align == alCenter) left = x + (width - shown_width) / 2;
+    if (align == alRight) left = x + width - shown_width;
+    canvas.TextOut(left, line_top, shown);
     if (extent) {
       ++extent->lines;
-      if (line_width > extent->widest) extent->widest = line_width;
-      extent->last_top = tposy;
+      if (shown_width > extent->widest) extent->widest = shown_width;
+      extent->last_top = line_top;
     }
-    tposy += canvas.TextHeight(shown) + 4;
-    lposy = tposy;
-    txto_w = 0;
+    line_top += canvas.TextHeight(shown) + 4;
+    next_top = line_top;
+    line_width = 0;
   };
 
   for (size_t i = 0; i < count; ++i) {
-    ts_w += widths[i];
+    word_width += widths[i];
     const bool amp = is(i, '&');
     // A word that cannot grow by its next character without overflowing ends here, as if the
     // character were a space. A forced break "&" stays what it is: turned into a space it
     // would be printed and its break lost.
-    const bool space =
-        is(i, ' ') || (i + 1 < count && !amp && !is(i + 1, ' ') && ts_w + widths[i + 1] > width);
-    if (space && txto_w + ts_w <= width) {
+    const bool space = is(i, ' ') || (i + 1 < count && !amp && !is(i + 1, ' ') &&
+                                      word_width + widths[i + 1] > width);
+    if (space && line_width + word_width <= width) {
       word = i + 1;
-      txto_w += ts_w;
-      ts_w = 0;
+      line_width += word_width;
+      word_width = 0;
     }
-    if (txto_w + ts_w > width && word > line) {
+    if (line_width + word_width > width && word > line) {
       emit(line, word, false);
       line = word;
     }
     if (amp) {
       emit(line, i + 1, true);
       line = word = i + 1;
-      ts_w = 0;
+      word_width = 0;
     }
   }
   if (count > line) emit(line, count, false);

@@ -79,35 +79,35 @@ void RequirePageFace(pdf::FontSource* fonts) {
 }
 
 PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
-    : lPdf_(std::make_unique<pdf::TPdfDocumentGDI>(false, 0, false, fonts)),
-      page_(std::make_unique<Page>(*lPdf_)) {
-  lPdf_->Info().SetAuthor("vevuzidivoz");
-  lPdf_->Info().SetCreationDate(pdf::PdfNow());
-  lPdf_->SetDefaultPaperSize(pdf::psA4);
-  lPdf_->SetDefaultPageLandscape(true);
-  lPdf_->SetScreenLogPixels(254);
+    : pdf_(std::make_unique<pdf::TPdfDocumentGDI>(false, 0, false, fonts)),
+      page_(std::make_unique<Page>(*pdf_)) {
+  pdf_->Info().SetAuthor("vevuzidivoz");
+  pdf_->Info().SetCreationDate(pdf::PdfNow());
+  pdf_->SetDefaultPaperSize(pdf::psA4);
+  pdf_->SetDefaultPageLandscape(true);
+  pdf_->SetScreenLogPixels(254);
   // Printed shrunk to fit the printable area, a page moves its edge boxes by millimetres off
   // the blank's fields: viewers are asked to print at actual size.
-  auto* preferences = lPdf_->Root().Data()->AddItem(
-      "ViewerPreferences", std::make_unique<pdf::TPdfDictionary>(&lPdf_->Xref()));
+  auto* preferences = pdf_->Root().Data()->AddItem(
+      "ViewerPreferences", std::make_unique<pdf::TPdfDictionary>(&pdf_->Xref()));
   preferences->AddItem("PrintScaling", "None");
 }
 
 PdfCertificateDocument::~PdfCertificateDocument() = default;
 
 PageSurface& PdfCertificateDocument::AddPage() {
-  if (writing_ && lPdf_->CurrentPage()) lPdf_->SaveToStreamDirectPageFlush();
-  lPdf_->AddPage();
+  if (writing_ && pdf_->CurrentPage()) pdf_->SaveToStreamDirectPageFlush();
+  pdf_->AddPage();
   return *page_;
 }
 
 void PdfCertificateDocument::WriteAsDrawn(pdf::TByteStream& out) {
-  lPdf_->SaveToStreamDirectBegin(out);
+  pdf_->SaveToStreamDirectBegin(out);
   writing_ = true;
 }
 
 bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
-  return lPdf_->SaveToFile(file);
+  return pdf_->SaveToFile(file);
 }
 
 }  // namespace certfill
@@ -115,9 +115,9 @@ bool PdfCertificateDocument::SaveToFile(const std::filesystem::path& file) {
 namespace certfill {
 
 void PdfCertificateDocument::WriteTo(pdf::TByteStream& out) {
-  if (!writing_) return lPdf_->SaveToStream(out);
-  if (lPdf_->CurrentPage()) lPdf_->SaveToStreamDirectPageFlush();
-  lPdf_->SaveToStreamDirectEnd();
+  if (!writing_) return pdf_->SaveToStream(out);
+  if (pdf_->CurrentPage()) pdf_->SaveToStreamDirectPageFlush();
+  pdf_->SaveToStreamDirectEnd();
 }
 
 }  // namespace certfill

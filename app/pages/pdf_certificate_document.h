@@ -51,7 +51,7 @@ class PdfCertificateDocument : public CertificateDocument {
 
  private:
   class Page;
-  std::unique_ptr<pdf::TPdfDocumentGDI> lPdf_;
+  std::unique_ptr<pdf::TPdfDocumentGDI> pdf_;
   std::unique_ptr<Page> page_;
   bool writing_ = false;  // WriteAsDrawn was called
 };

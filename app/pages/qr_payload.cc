@@ -31,7 +31,8 @@ std::string QrDate(const Tables& tables) {
   const std::string& month_cell = settings[cells::kIssueMonth.row][cells::kIssueMonth.column];
   const std::string month = Trim(month_cell);
   for (int n = 1; n <= 12; ++n) {
-    if (month == Mes[n]) return day + (n < 10 ? ".0" : ".") + std::to_string(n) + "." + year;
+    if (month == kMonthsGenitive[n])
+      return day + (n < 10 ? ".0" : ".") + std::to_string(n) + "." + year;
   }
   return day + " " + month_cell + " " + year;
 }

@@ -10,11 +10,13 @@
 
 namespace certfill {
 
+// The layout profile of a manufacturer: its 125 lines as integers, in millimetres (a line that
+// is no number reads 0). Only page_layout.cc knows which line places what.
 inline constexpr int kProfileLines = 125;
-using PosArray = std::array<int, kProfileLines>;
+using LayoutProfile = std::array<int, kProfileLines>;
 
 struct AppState : Workbook {
-  PosArray posarray{};  // layout profile of the chosen manufacturer, all 0 before a choice
+  LayoutProfile profile{};  // of the chosen manufacturer, all 0 before a choice
   // Reprinting: the pupil rows (from 0, sorted) to write; empty writes every pupil.
   std::vector<int> chosen_rows;
 };

@@ -62,7 +62,7 @@ TEST(Progress, SaveOnTheCallingThreadInFileOrder) {
   TempDir dir;
   AppState state;
   ImportWorkbook(state, testing::SourceDir() / "examples/attestaty-11a.xlsx");
-  SelectProfile(state.posarray, 0);
+  SelectProfile(state.profile, 0);
   for (unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(threads);
     std::vector<std::pair<int, int>> seen;

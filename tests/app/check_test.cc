@@ -200,7 +200,7 @@ TEST(CheckAndSave, FindsWhatTheCheckFindsAndWritesOnlyACleanSet) {
       AppState state;
       static_cast<Workbook&>(state) = Example();
       c.plant(state);
-      SelectProfile(state.posarray, 0);
+      SelectProfile(state.profile, 0);
       if (reprint) state.chosen_rows = {2};
       testing::TempDir dir;
       const std::vector<Finding> found = CheckAndSave(state, dir.path());

@@ -26,7 +26,7 @@ class EndToEnd : public ::testing::Test {
     dir_ = new testing::TempDir;
     state_ = new AppState;
     ImportWorkbook(*state_, testing::SourceDir() / "examples/attestaty-11a.xlsx");
-    SelectProfile(state_->posarray, 0);
+    SelectProfile(state_->profile, 0);
     SaveCertificates(*state_, dir_->path());
     files_ = OutputFiles(dir_->path(), state_->book_name);
   }
@@ -70,7 +70,7 @@ TEST_F(EndToEnd, EveryPupilsTextIsInTheFiles) {
       EXPECT_NE(page.find(name), std::string::npos);
       EXPECT_NE(page.find("25 июня 2021 года"), std::string::npos);
     }
-    EXPECT_NE(blank1[i].find(Monthstr(pupil[4])), std::string::npos);
+    EXPECT_NE(blank1[i].find(DateInWords(pupil[4])), std::string::npos);
     EXPECT_NE(blank1[i].find(pupil[47]), std::string::npos);
     const bool duplicate = pupil[48] == "Да";
     for (const auto& page : {titul[i], blank1[i], blank2[i]})

@@ -24,7 +24,7 @@ using testing::TempDir;
 AppState ExampleState() {
   AppState s;
   ImportWorkbook(s, testing::SourceDir() / "examples/attestaty-11a.xlsx");
-  SelectProfile(s.posarray, 0);
+  SelectProfile(s.profile, 0);
   s.book_name = "Класс 11А";
   return s;
 }
@@ -70,8 +70,8 @@ TEST(SaveCertificates, EveryPrintingHouse) {
   TempDir dir;
   AppState s = ExampleState();
   for (int row = 0; row < kManufacturers; ++row) {
-    SCOPED_TRACE(atttemp()[row].name);
-    SelectProfile(s.posarray, row);
+    SCOPED_TRACE(Manufacturers()[row].name);
+    SelectProfile(s.profile, row);
     s.book_name = "maker" + std::to_string(row + 1);
     SaveCertificates(s, dir.path());
     for (const auto& f : OutputFiles(dir.path(), s.book_name))

@@ -174,7 +174,7 @@ TEST_F(MainWindowTest, StartState) {
   // The list holds exactly the twelve names and accepts nothing else.
   ASSERT_EQ(window.ManufacturerList.count(), kManufacturers);
   for (int i = 0; i < kManufacturers; ++i)
-    EXPECT_EQ(window.ManufacturerList.itemText(i).toStdString(), atttemp()[i].name);
+    EXPECT_EQ(window.ManufacturerList.itemText(i).toStdString(), Manufacturers()[i].name);
   EXPECT_FALSE(window.ManufacturerList.isEditable());
   EXPECT_EQ(window.ManufacturerList.currentIndex(), -1);
 
@@ -326,9 +326,9 @@ TEST_F(MainWindowTest, FifthManufacturerGoesToChosen) {
   Load(Example());
   Choose(4);
   EXPECT_EQ(window.ManufacturerPanelText(), "Выбраны бланки ООО \"ББС\"");
-  PosArray expected{};
+  LayoutProfile expected{};
   SelectProfile(expected, 4);
-  EXPECT_EQ(window.state().posarray, expected);
+  EXPECT_EQ(window.state().profile, expected);
   EXPECT_EQ(window.GuidanceLine.text(), kTextFolder);
   EXPECT_EQ(TextColor(window.GuidanceLine), WindowText());
   EXPECT_EQ(Background(window.LoadGroup), Face());
@@ -343,13 +343,13 @@ TEST_F(MainWindowTest, FifthManufacturerGoesToChosen) {
 TEST_F(MainWindowTest, NewImportAfterAChoiceKeepsTheProfile) {
   Load(Example());
   Choose(7);
-  PosArray chosen = window.state().posarray;
+  LayoutProfile chosen = window.state().profile;
   Load(Example());
   EXPECT_EQ(window.GuidanceLine.text(), kTextChoose);
   EXPECT_EQ(Background(window.ManufacturerGroup), QColor(166, 202, 240));
   EXPECT_EQ(Background(window.SaveGroup), QColor(192, 220, 192));
   EXPECT_TRUE(window.SaveButton.isEnabled());
-  EXPECT_EQ(window.state().posarray, chosen);
+  EXPECT_EQ(window.state().profile, chosen);
 }
 
 TEST_F(MainWindowTest, SaveWritesThreeFilesAndGoesToSaved) {

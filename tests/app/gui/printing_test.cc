@@ -31,7 +31,7 @@ const std::array<std::filesystem::path, 3>& ExampleFiles() {
   static const std::array<std::filesystem::path, 3> files = [] {
     AppState state;
     ImportWorkbook(state, Example());
-    SelectProfile(state.posarray, 0);
+    SelectProfile(state.profile, 0);
     SaveCertificates(state, dir.path());
     return OutputFiles(dir.path(), state.book_name);
   }();

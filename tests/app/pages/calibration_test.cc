@@ -147,7 +147,7 @@ TEST_P(CalibrationFrames, TitlePage) {
       {"Текст A3–A8", "Строка 3", alCenter},
       {"Знак «/»", "/", alLeft},
       {"Текст F3–F5", "Директор", alRight},
-      {"Дата выдачи (C20, D20)", outdate(state_.tables), alCenter},
+      {"Дата выдачи (C20, D20)", IssueDateInWords(state_.tables), alCenter},
       {"ДУБЛИКАТ", "ДУБЛИКАТ", alLeft},
   };
   for (const auto& item : items)
@@ -166,8 +166,8 @@ TEST_P(CalibrationFrames, BlankPage1) {
       {"Номер (AV) (C22, D22)", "69 0012345", alCenter},
       {"Фамилия (C23, D23)", "Иванова", alCenter},
       {"Имя и отчество (C24, D24)", "Анна Сергеевна", alCenter},
-      {"Дата рождения (C25, D25)", Monthstr("05.03.2004"), alCenter},
-      {"Дата выдачи (C26, D26)", outdate(state_.tables), alCenter},
+      {"Дата рождения (C25, D25)", DateInWords("05.03.2004"), alCenter},
+      {"Дата выдачи (C26, D26)", IssueDateInWords(state_.tables), alCenter},
       {"Знак «/»", "/", alLeft},
       {"Текст F3–F5", "Директор", alRight},
       {"Предметы", "Русский язык", alLeft},

@@ -18,7 +18,7 @@ using Strokes = std::vector<std::array<int, 4>>;
 // Profile of the first printing house, no shifts, and the common data of sheet 3.
 AppState BaseState() {
   AppState s;
-  SelectProfile(s.posarray, 0);
+  SelectProfile(s.profile, 0);
   testing::FillSettings(s.tables);
   return s;
 }
@@ -163,13 +163,13 @@ TEST(Blank1, CrossingOutDependsOnTheRoomLeft) {
     }
     if (long_last) s.tables[1][1][4 + subjects - 1] = std::string(130, 'w') + " два";
     RecordingDocument doc;
-    const int lposy = BuildBlank1(s, doc);
-    return std::make_pair(doc.pages[0].Strokes(), lposy);
+    const int list_end = BuildBlank1(s, doc);
+    return std::make_pair(doc.pages[0].Strokes(), list_end);
   };
-  auto [none, empty_lposy] = strokes_after(0, false);
+  auto [none, empty_list_end] = strokes_after(0, false);
   EXPECT_EQ(none.size(), 3u);
   EXPECT_EQ(none[0], (std::array<int, 4>{220, 315, 1380, 315}));
-  EXPECT_EQ(empty_lposy, 295);
+  EXPECT_EQ(empty_list_end, 295);
   EXPECT_EQ(strokes_after(22, false).first.size(), 3u);  // ends at 1329: full Z
   EXPECT_EQ(strokes_after(23, false).first.size(), 1u);  // ends at 1376: top stroke only
   EXPECT_EQ(strokes_after(22, true).first.size(), 1u);   // two-line last entry ends at 1376
@@ -279,7 +279,7 @@ TEST(Blank2, MarksInWords) {
 
 AppState Blank2State(int profile, int subjects, int name_length) {
   AppState s = BaseState();
-  SelectProfile(s.posarray, profile);
+  SelectProfile(s.profile, profile);
   AddPupil(s, 2, "Иванова");
   for (int k = 0; k < subjects; ++k) {
     std::string name = "П" + std::to_string(k + 1);
@@ -353,12 +353,12 @@ TEST(Blank2, Column2IsCrossedOutOnlyBelowTheList) {
   for (auto [subjects, end] : cases) {
     AppState s = Blank2State(0, subjects, 200);
     RecordingDocument doc;
-    const int lposy = BuildBlank2(s, doc);
-    EXPECT_EQ(lposy, end);
+    const int list_end = BuildBlank2(s, doc);
+    EXPECT_EQ(list_end, end);
     const auto strokes = doc.pages[0].Strokes();
     EXPECT_EQ(strokes.size(), end + 20 + 40 < 1965 ? 3u : end + 20 < 1965 ? 1u : 0u) << subjects;
     for (const auto& stroke : strokes) {
-      EXPECT_GE(std::min(stroke[1], stroke[3]), lposy) << subjects;
+      EXPECT_GE(std::min(stroke[1], stroke[3]), list_end) << subjects;
       EXPECT_LE(std::max(stroke[1], stroke[3]), 1965) << subjects;
     }
   }
@@ -382,17 +382,18 @@ TEST(Blank2, CrossingOutAtEachRoomLimit) {
                                 std::to_string(c.subjects);
       AppState s = Blank2State(c.profile, c.subjects + (column == 2 ? 1 : 0), 0);
       const Blank2Layout l = ComputeBlank2Layout(s);
+      const auto& [first_column, second_column] = l.columns;
       if (column == 2) {
         std::string first = "П0";
-        for (int top = l.py1 + 47; top < l.py5 - 60; top += 47) first += "&строка";
+        for (int top = first_column.subject.y + 47; top < first_column.bottom - 60; top += 47)
+          first += "&строка";
         s.tables[0][1][5] = first;
       }
       RecordingDocument doc;
       BuildBlank2(s, doc);
-      const int x_of_column2 = l.px3;
-      ASSERT_EQ((column == 1 ? l.py1 : l.py3) + 47 * c.subjects + 20 + c.room,
-                (column == 1 ? l.py5 : l.py7) - 30)
-          << label;
+      const int x_of_column2 = second_column.subject.x;
+      const Blank2Layout::Column& filled = l.columns[column - 1];
+      ASSERT_EQ(filled.subject.y + 47 * c.subjects + 20 + c.room, filled.bottom - 30) << label;
       int in_column = 0, in_other = 0;
       for (const auto& stroke : doc.pages[0].Strokes())
         ++((std::min(stroke[0], stroke[2]) >= x_of_column2) == (column == 2) ? in_column

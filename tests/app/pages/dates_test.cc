@@ -7,26 +7,26 @@
 namespace certfill {
 namespace {
 
-TEST(Monthstr, WritesTheDateInWords) {
-  EXPECT_EQ(Monthstr("05.03.2004"), "5 марта 2004 года");
-  EXPECT_EQ(Monthstr("5.3.2004"), "5 марта 2004 года");
-  EXPECT_EQ(Monthstr("31.12.1999"), "31 декабря 1999 года");
-  EXPECT_EQ(Monthstr("29.02.2004"), "29 февраля 2004 года");
-  EXPECT_EQ(Monthstr("2004-03-05"), "5 марта 2004 года");
-  EXPECT_EQ(Monthstr("01.01.49"), "1 января 2049 года");
-  EXPECT_EQ(Monthstr("01.01.50"), "1 января 1950 года");
+TEST(DateInWords, WritesTheDateInWords) {
+  EXPECT_EQ(DateInWords("05.03.2004"), "5 марта 2004 года");
+  EXPECT_EQ(DateInWords("5.3.2004"), "5 марта 2004 года");
+  EXPECT_EQ(DateInWords("31.12.1999"), "31 декабря 1999 года");
+  EXPECT_EQ(DateInWords("29.02.2004"), "29 февраля 2004 года");
+  EXPECT_EQ(DateInWords("2004-03-05"), "5 марта 2004 года");
+  EXPECT_EQ(DateInWords("01.01.49"), "1 января 2049 года");
+  EXPECT_EQ(DateInWords("01.01.50"), "1 января 1950 года");
   // Blank characters pasted around a date, and an ISO date stored as text with its midnight.
   for (const char* text : {"\t05.03.2004\n", "\xC2\xA0" "05.03.2004 \r\n", "2004-03-05 00:00:00",
                            "2004-03-05T00:00:00"})
-    EXPECT_EQ(Monthstr(text), "5 марта 2004 года") << text;
+    EXPECT_EQ(DateInWords(text), "5 марта 2004 года") << text;
 }
 
-TEST(Monthstr, RefusesWhatIsNoDate) {
+TEST(DateInWords, RefusesWhatIsNoDate) {
   for (const char* text : {"31.02.2004", "", "29.02.1900", "1.13.2004", "0.1.2004", "5 марта 2004",
                            "05.03.204", "05.03.2004г", "2004-3-5", "ИСТИНА",
                            "2004-03-05 10:30:00", "05.03.2004 00:00:00"}) {
     try {
-      Monthstr(text);
+      DateInWords(text);
       ADD_FAILURE() << text;
     } catch (const EDateConversion& e) {
       EXPECT_EQ(e.what(), "\"" + std::string(text) + "\" - такой даты нет!");
@@ -45,12 +45,12 @@ TEST(Outdate, TwoDigitsFollowTheCenturyRuleAFullYearStandsAsIs) {
       {"2099", "25 июня 2099 года"}, {" 26 ", "25 июня 2026 года"}};
   for (auto [year, text] : cases) {
     tables[2][2][4] = year;
-    EXPECT_EQ(outdate(tables), text) << year;
+    EXPECT_EQ(IssueDateInWords(tables), text) << year;
   }
   for (const char* year : {"21г", "", "100", "1899", "2100", "-5", "2,5", "214748364"}) {
     tables[2][2][4] = year;
     try {
-      outdate(tables);
+      IssueDateInWords(tables);
       ADD_FAILURE() << year;
     } catch (const ECellConversion& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Лист 3, ячейка E3: ", 0), 0u) << e.what();

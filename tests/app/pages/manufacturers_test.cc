@@ -51,10 +51,11 @@ constexpr std::array<int, kManufacturers> kLine5 = {95, 93, 93,  94,  93, 95,
 constexpr std::array<int, kManufacturers> kLine28 = {0, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1};
 
 TEST(Manufacturers, NamesInSelectorOrder) {
-  EXPECT_EQ(atttemp()[0].name, "ЗАО \"Лит\"");
-  EXPECT_EQ(atttemp()[2].name, "ОАО \"Киржачская типография\"");
-  EXPECT_EQ(atttemp()[11].name, "ФГУП \"Типография №12\"");
-  for (int i = 0; i < kManufacturers; ++i) EXPECT_EQ(atttemp()[i].number, std::to_string(i + 1));
+  EXPECT_EQ(Manufacturers()[0].name, "ЗАО \"Лит\"");
+  EXPECT_EQ(Manufacturers()[2].name, "ОАО \"Киржачская типография\"");
+  EXPECT_EQ(Manufacturers()[11].name, "ФГУП \"Типография №12\"");
+  for (int i = 0; i < kManufacturers; ++i)
+    EXPECT_EQ(Manufacturers()[i].number, std::to_string(i + 1));
 }
 
 TEST(Manufacturers, EveryProfileValue) {
@@ -69,11 +70,11 @@ TEST(Manufacturers, EveryProfileValue) {
     expected[5] = kLine5[row];
     expected[28] = kLine28[row];
 
-    PosArray posarray{};
-    SelectProfile(posarray, row);
+    LayoutProfile profile{};
+    SelectProfile(profile, row);
     for (int n = 0; n < kProfileLines; ++n) {
       auto it = expected.find(n);
-      EXPECT_EQ(posarray[n], it == expected.end() ? 0 : it->second) << "index " << n;
+      EXPECT_EQ(profile[n], it == expected.end() ? 0 : it->second) << "index " << n;
     }
     const std::vector<std::string> lines = ProfileLines(row);
     ASSERT_EQ(lines.size(), 125u);
@@ -87,7 +88,7 @@ TEST(Manufacturers, EveryProfileValue) {
 }
 
 TEST(Manufacturers, NewChoiceReplacesTheOldOne) {
-  PosArray first{}, second{}, fresh{};
+  LayoutProfile first{}, second{}, fresh{};
   SelectProfile(first, 10);
   SelectProfile(first, 0);
   SelectProfile(fresh, 0);
@@ -102,12 +103,12 @@ TEST(Manufacturers, NewChoiceReplacesTheOldOne) {
 }
 
 TEST(Manufacturers, OnlyTwelveRows) {
-  PosArray posarray{};
-  SelectProfile(posarray, 3);
-  const PosArray before = posarray;
-  EXPECT_THROW(SelectProfile(posarray, 12), std::out_of_range);
-  EXPECT_THROW(SelectProfile(posarray, -1), std::out_of_range);
-  EXPECT_EQ(posarray, before);
+  LayoutProfile profile{};
+  SelectProfile(profile, 3);
+  const LayoutProfile before = profile;
+  EXPECT_THROW(SelectProfile(profile, 12), std::out_of_range);
+  EXPECT_THROW(SelectProfile(profile, -1), std::out_of_range);
+  EXPECT_EQ(profile, before);
 }
 
 TEST(Manufacturers, FindByNumberOrName) {

@@ -35,13 +35,13 @@ struct FakeCanvas {
 
 using Lines = std::vector<FakeCanvas::Line>;
 
-Lines Place(int width, const std::string& text, int alg, int* lposy = nullptr) {
+Lines Place(int width, const std::string& text, int alg, int* next_top = nullptr) {
   FakeCanvas canvas;
   int pos = -1;
   MultiCell(canvas, pos, 100, 1000, width, 29, text, alg);
   EXPECT_EQ(canvas.face, "Times");
   EXPECT_EQ(canvas.size, 29);
-  if (lposy) *lposy = pos;
+  if (next_top) *next_top = pos;
   return canvas.lines;
 }
 
@@ -53,21 +53,21 @@ TEST(MultiCell, Alignment) {
 }
 
 TEST(MultiCell, WrapsAtWordsAndBreaksAtAmpersands) {
-  int lposy = 0;
-  EXPECT_EQ(Place(100, "раз два три четыре", alLeft, &lposy),
+  int next_top = 0;
+  EXPECT_EQ(Place(100, "раз два три четыре", alLeft, &next_top),
             (Lines{{100, 1000, "раз два три"}, {100, 1034, "четыре"}}));
-  EXPECT_EQ(lposy, 1068);
-  EXPECT_EQ(Place(500, "один&два&три", alLeft, &lposy),
+  EXPECT_EQ(next_top, 1068);
+  EXPECT_EQ(Place(500, "один&два&три", alLeft, &next_top),
             (Lines{{100, 1000, "один"}, {100, 1034, "два"}, {100, 1068, "три"}}));
-  EXPECT_EQ(lposy, 1102);
+  EXPECT_EQ(next_top, 1102);
   // Spaces around "&": the second line keeps its leading space.
   EXPECT_EQ(Place(500, "один & два", alLeft), (Lines{{100, 1000, "один"}, {100, 1034, " два"}}));
   // "&" at the start, doubled, or at the end: an empty line each, still advancing.
   EXPECT_EQ(
-      Place(500, "&а&&б&", alLeft, &lposy),
+      Place(500, "&а&&б&", alLeft, &next_top),
       (Lines{
           {100, 1000, ""}, {100, 1034, "а"}, {100, 1068, ""}, {100, 1102, "б"}, {100, 1136, ""}}));
-  EXPECT_EQ(lposy, 1170);
+  EXPECT_EQ(next_top, 1170);
 }
 
 TEST(MultiCell, LongWords) {
@@ -101,16 +101,16 @@ TEST(MultiCell, LineBreaksAndInvisibleCharacters) {
 }
 
 TEST(MultiCell, EmptyTextAdvances) {
-  int lposy = 0;
-  EXPECT_EQ(Place(100, "", alCenter, &lposy), (Lines{{150, 1000, ""}}));
-  EXPECT_EQ(lposy, 1034);
-  EXPECT_EQ(Place(100, "   ", alLeft, &lposy), (Lines{{100, 1000, ""}}));
-  EXPECT_EQ(lposy, 1034);
+  int next_top = 0;
+  EXPECT_EQ(Place(100, "", alCenter, &next_top), (Lines{{150, 1000, ""}}));
+  EXPECT_EQ(next_top, 1034);
+  EXPECT_EQ(Place(100, "   ", alLeft, &next_top), (Lines{{100, 1000, ""}}));
+  EXPECT_EQ(next_top, 1034);
 }
 
 // The wrapping as first written, a string per character: MultiCell must draw what it draws.
 template <class Canvas>
-void StringByStringMultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs,
+void StringByStringMultiCell(Canvas& canvas, int& next_top, int x, int y, int width, int fs,
                              std::string_view t, int alg, CellExtent* extent = nullptr) {
   canvas.SetFont("Times", fs);
   if (extent) *extent = {0, 0, y};
@@ -144,7 +144,7 @@ void StringByStringMultiCell(Canvas& canvas, int& lposy, int x, int y, int width
       extent->last_top = tposy;
     }
     tposy += canvas.TextHeight(line) + 4;
-    lposy = tposy;
+    next_top = tposy;
     txto.clear();
     txto_w = 0;
   };
@@ -264,16 +264,16 @@ TEST(MultiCell, DrawsWhatTheStringByStringWrappingDraws) {
       BatchCanvas batched;
       CodePointCanvas& canvas = batch ? batched : plain;
       CodePointCanvas reference;
-      int lposy = -1, reference_lposy = -1;
+      int next_top = -1, reference_next_top = -1;
       CellExtent extent, reference_extent;
       if (batch)
-        MultiCell(batched, lposy, 7, 50, w, 12, text, alg, &extent);
+        MultiCell(batched, next_top, 7, 50, w, 12, text, alg, &extent);
       else
-        MultiCell(plain, lposy, 7, 50, w, 12, text, alg, &extent);
-      StringByStringMultiCell(reference, reference_lposy, 7, 50, w, 12, text, alg,
+        MultiCell(plain, next_top, 7, 50, w, 12, text, alg, &extent);
+      StringByStringMultiCell(reference, reference_next_top, 7, 50, w, 12, text, alg,
                               &reference_extent);
       ASSERT_EQ(canvas.lines, reference.lines) << ::testing::PrintToString(text) << " in " << w;
-      ASSERT_EQ(lposy, reference_lposy);
+      ASSERT_EQ(next_top, reference_next_top);
       ASSERT_EQ(extent.lines, reference_extent.lines);
       ASSERT_EQ(extent.widest, reference_extent.widest);
       ASSERT_EQ(extent.last_top, reference_extent.last_top);

@@ -8,18 +8,42 @@
 namespace certfill {
 namespace {
 
+// The left and top of each box, in the order the page prints them.
+using Places = std::vector<std::pair<int, int>>;
+Places PlacesOf(std::initializer_list<ItemBox> boxes) {
+  Places places;
+  for (const ItemBox& box : boxes) places.emplace_back(box.x, box.y);
+  return places;
+}
+Places PlacesOf(const TitulLayout& l) {
+  return PlacesOf({l.surname, l.name_and_patronymic, l.narrow_text, l.issuer, l.slash, l.signer,
+                   l.issue_date, l.qr_code, l.duplicate});
+}
+Places PlacesOf(const Blank1Layout& l) {
+  return PlacesOf({l.number, l.surname, l.name_and_patronymic, l.birth_date, l.issue_date, l.slash,
+                   l.signer, l.subjects, l.duplicate});
+}
+
 AppState StateWithProfile(int row) {
   AppState state;
-  SelectProfile(state.posarray, row);
+  SelectProfile(state.profile, row);
   for (int r : {11, 12, 13}) state.tables[2][r][2] = state.tables[2][r][3] = "0";
   return state;
 }
 
 TEST(PageLayout, TitlePage) {
   const TitulLayout l = ComputeTitulLayout(StateWithProfile(0));
-  EXPECT_EQ(l.px, (std::array<int, 10>{0, 1870, 1870, 2280, 1970, 2150, 2150, 1070, 830, 2650}));
-  EXPECT_EQ(l.py, (std::array<int, 10>{0, 525, 615, 725, 815, 1345, 1505, 1475, 1425, 355}));
-  EXPECT_EQ(l.pw3, 120);
+  EXPECT_EQ(PlacesOf(l), (Places{{1870, 525},
+                                 {1870, 615},
+                                 {2280, 725},
+                                 {1970, 815},
+                                 {2150, 1345},
+                                 {2150, 1505},
+                                 {1070, 1475},
+                                 {830, 1425},
+                                 {2650, 355}}));
+  EXPECT_EQ(l.narrow_text.width, 120);
+  EXPECT_EQ(l.qr_code.width, 200);
 }
 
 TEST(PageLayout, BlankPage1) {
@@ -27,38 +51,56 @@ TEST(PageLayout, BlankPage1) {
   // span of 60 never rounds; profile 1's span of 59 rounds 23.6 up to 24.
   struct Case {
     int profile;
-    std::array<int, 10> px, py;
+    Places places;
   };
   const Case cases[] = {
       {0,
-       {0, 1620, 1620, 1620, 1620, 170, 230, 370, 170, 2650},
-       {0, 875, 1045, 1135, 1435, 1525, 1625, 1755, 295, 105}},
+       {{1620, 875},
+        {1620, 1045},
+        {1620, 1135},
+        {1620, 1435},
+        {170, 1525},
+        {230, 1625},
+        {370, 1755},
+        {170, 295},
+        {2650, 105}}},
       {1,
-       {0, 1620, 1620, 1620, 1620, 170, 200, 370, 170, 2650},
-       {0, 975, 1145, 1235, 1525, 1565, 1645, 1805, 175, 105}},
+       {{1620, 975},
+        {1620, 1145},
+        {1620, 1235},
+        {1620, 1525},
+        {170, 1565},
+        {200, 1645},
+        {370, 1805},
+        {170, 175},
+        {2650, 105}}},
   };
   for (const Case& c : cases) {
     const Blank1Layout l = ComputeBlank1Layout(StateWithProfile(c.profile));
-    EXPECT_EQ(l.px, c.px) << c.profile;
-    EXPECT_EQ(l.py, c.py) << c.profile;
-    EXPECT_EQ(l.pw1, 1260) << c.profile;
+    EXPECT_EQ(PlacesOf(l), c.places) << c.profile;
+    EXPECT_EQ(l.subjects.width, 1260) << c.profile;
   }
 }
 
 TEST(PageLayout, BlankPage2) {
   const Blank2Layout l = ComputeBlank2Layout(StateWithProfile(0));
-  EXPECT_EQ((std::array<int, 4>{l.px1, l.px2, l.px3, l.px4}),
+  const auto& [first, second] = l.columns;
+  EXPECT_EQ((std::array<int, 4>{first.subject.x, first.mark.x, second.subject.x, second.mark.x}),
             (std::array<int, 4>{220, 1100, 1580, 2460}));
-  EXPECT_EQ((std::array<int, 4>{l.py1, l.py3, l.py5, l.py7}),
+  EXPECT_EQ((std::array<int, 4>{first.subject.y, second.subject.y, first.bottom, second.bottom}),
             (std::array<int, 4>{165, 165, 1995, 1995}));
-  EXPECT_EQ((std::array<int, 4>{l.pw1, l.pw2, l.pw3, l.pw4}),
+  EXPECT_EQ(first.mark.y, 165);
+  EXPECT_EQ((std::array<int, 4>{first.subject.width, first.mark.width, second.subject.width,
+                                second.mark.width}),
             (std::array<int, 4>{860, 350, 860, 350}));
-  EXPECT_EQ(l.px9, 2650);
-  EXPECT_EQ(l.py9, 105);
+  EXPECT_EQ(l.duplicate.x, 2650);
+  EXPECT_EQ(l.duplicate.y, 105);
+  EXPECT_TRUE(l.short_mark_words);
   const Blank2Layout wide = ComputeBlank2Layout(StateWithProfile(1));
-  EXPECT_EQ(wide.pw2, 400);
-  EXPECT_EQ(wide.pw4, 410);
-  EXPECT_EQ(ComputeBlank2Layout(StateWithProfile(10)).pw2, 230);
+  EXPECT_EQ(wide.columns[0].mark.width, 400);
+  EXPECT_EQ(wide.columns[1].mark.width, 410);
+  EXPECT_FALSE(wide.short_mark_words);
+  EXPECT_EQ(ComputeBlank2Layout(StateWithProfile(10)).columns[0].mark.width, 230);
 }
 
 TEST(PageLayout, ShiftsAndCorrections) {
@@ -66,25 +108,25 @@ TEST(PageLayout, ShiftsAndCorrections) {
   const TitulLayout base = ComputeTitulLayout(state);
 
   state.tables[2][11][2] = "2";  // C12: whole title page 20 units right
-  TitulLayout shifted = ComputeTitulLayout(state);
-  for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(shifted.px[i], base.px[i] + 20) << i;
-    EXPECT_EQ(shifted.py[i], base.py[i]) << i;
+  const Places shifted = PlacesOf(ComputeTitulLayout(state));
+  for (size_t i = 0; i < shifted.size(); ++i) {
+    EXPECT_EQ(shifted[i].first, PlacesOf(base)[i].first + 20) << i;
+    EXPECT_EQ(shifted[i].second, PlacesOf(base)[i].second) << i;
   }
   state.tables[2][11][2] = "0";
 
   state.delta[0][0] = 1;   // C17: the surname only, 10 units right
   state.delta[1][4] = -1;  // D21: the QR code only, 10 units up
-  TitulLayout corrected = ComputeTitulLayout(state);
-  for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(corrected.px[i], base.px[i] + (i == 1 ? 10 : 0)) << i;
-    EXPECT_EQ(corrected.py[i], base.py[i] - (i == 8 ? 10 : 0)) << i;
+  const Places corrected = PlacesOf(ComputeTitulLayout(state));
+  for (size_t i = 0; i < corrected.size(); ++i) {
+    EXPECT_EQ(corrected[i].first, PlacesOf(base)[i].first + (i == 0 ? 10 : 0)) << i;
+    EXPECT_EQ(corrected[i].second, PlacesOf(base)[i].second - (i == 7 ? 10 : 0)) << i;
   }
 
   state.tables[2][12][3] = "-3";  // D13: blank page 1 30 units up
-  EXPECT_EQ(ComputeBlank1Layout(state).py[8], 295 - 30);
+  EXPECT_EQ(ComputeBlank1Layout(state).subjects.y, 295 - 30);
   state.tables[2][13][2] = "1";  // C14: blank page 2 10 units right
-  EXPECT_EQ(ComputeBlank2Layout(state).px1, 230);
+  EXPECT_EQ(ComputeBlank2Layout(state).columns[0].subject.x, 230);
 }
 
 TEST(PageLayout, ShiftMustBeAnInteger) {
