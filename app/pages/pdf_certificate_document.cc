@@ -36,7 +36,7 @@ class PdfCertificateDocument::Page : public PageSurface {
   void MoveTo(int x, int y) override { doc_.PageCanvas().MoveTo(x, y); }
   void LineTo(int x, int y) override { doc_.PageCanvas().LineTo(x, y); }
   void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
-    DrawQR(doc_.PageCanvas(), rect, symbol, 0, drwBitmap, true);
+    DrawQR(doc_.PageCanvas(), rect, symbol);
   }
   void SetPen(int width, uint32_t rgb, bool dashed) override {
     auto& pen = doc_.PageCanvas().Pen();
