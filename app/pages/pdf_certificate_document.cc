@@ -79,11 +79,10 @@ void RequirePageFace(pdf::FontSource* fonts) {
 }
 
 PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
-    : lPdf_(std::make_unique<pdf::TPdfDocumentGDI>(false, 0, false, fonts)),
+    : lPdf_(std::make_unique<pdf::TPdfDocumentGDI>(0, fonts)),
       page_(std::make_unique<Page>(*lPdf_)) {
   lPdf_->Info().SetAuthor("vevuzidivoz");
   lPdf_->Info().SetCreationDate(pdf::PdfNow());
-  lPdf_->SetDefaultPaperSize(pdf::psA4);
   lPdf_->SetDefaultPageLandscape(true);
   lPdf_->SetScreenLogPixels(254);
   // Printed shrunk to fit the printable area, a page moves its edge boxes by millimetres off
