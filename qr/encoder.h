@@ -26,8 +26,7 @@ class TEncoder {
   // units up to U+00FF) or 4 (anything else, the empty text included).
   static TMode ChooseMode(const std::u16string& Content, int& EncodeOptions);
   // The code units the mode and option can carry; the rest is dropped silently.
-  static std::u16string FilterContent(const std::u16string& Content, TMode Mode,
-                                      int EncodeOptions);
+  static std::u16string FilterContent(const std::u16string& Content, TMode Mode, int EncodeOptions);
   // The data bits of filtered content; nothing for modes other than the three in use.
   static void AppendBytes(const std::u16string& Content, TMode Mode, TBitArray& Bits,
                           int EncodeOptions);

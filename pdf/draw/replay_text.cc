@@ -240,9 +240,9 @@ class TextReplay {
   float size_ = 0;  // points
   TPdfFontTrueType* font_ = nullptr;
   bool glyphIndex_ = false;
-  float width_ = 0;      // logical units
-  bool spaced_ = false;  // fitted by word spacing
-  float hscale_ = 100;   // fitted by horizontal scaling, percent
+  float width_ = 0;        // logical units
+  bool spaced_ = false;    // fitted by word spacing
+  float hscale_ = 100;     // fitted by horizontal scaling, percent
   TPoint at_;              // the reference point
   float x0_ = 0, y0_ = 0;  // start of the baseline, logical units
   float cs_ = 1, sn_ = 0;  // direction of the text
