@@ -100,7 +100,6 @@ bool TPdfArray::RemoveName(std::string_view AName) {
 }
 
 void TPdfArray::InternalWriteTo(TPdfWrite& W) {
-  TPdfObject::InternalWriteTo(W);
   W.Add('[');
   for (size_t i = 0; i < FArray.size(); ++i) {
     if (i > 0 && !FArray[i]->SpaceNotNeeded()) W.Add(' ');

@@ -118,7 +118,6 @@ const TPdfDictionaryElement* TPdfDictionary::Items(int Index) const {
 }
 
 void TPdfDictionary::InternalWriteTo(TPdfWrite& W) {
-  TPdfObject::InternalWriteTo(W);
   W.Add("<<");
   for (const auto& e : FArray) {
     if (e->IsInternal()) continue;

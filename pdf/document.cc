@@ -9,30 +9,6 @@
 
 namespace certfill::pdf {
 
-namespace {
-
-struct PaperSize {
-  uint32_t width, height;
-};
-// Points, portrait, in the order of TPdfPaperSize.
-constexpr PaperSize kPaperSizes[] = {{595, 842},   {419, 595},   {842, 1190}, {1190, 1683},
-                                     {1683, 2382}, {2382, 3369}, {612, 792},  {612, 1008}};
-
-std::string_view FileHeader(TPdfFileFormat format) {
-  switch (format) {
-    case pdf14:
-      return "%PDF-1.4\n%\xE4\xE5\xE6\xF0\n";
-    case pdf15:
-      return "%PDF-1.5\n%\xF1\xF2\xF3\xF4\n";
-    case pdf16:
-      return "%PDF-1.6\n%\xF5\xF6\xF7\xF8\n";
-    default:
-      return "%PDF-1.3\n";
-  }
-}
-
-}  // namespace
-
 TPdfTrailer::TPdfTrailer(TPdfObjectMgr* AObjectMgr)
     : FAttributes(std::make_unique<TPdfDictionary>(AObjectMgr)) {
   FAttributes->AddItem("Size", 0);
@@ -44,14 +20,9 @@ void TPdfTrailer::WriteTo(TPdfWrite& W) {
   W.Add("\nstartxref\n").Add(FXrefAddress).Add("\n%%EOF\n");
 }
 
-TPdfDocument::TPdfDocument(bool AUseOutlines, uint32_t ACodePage, bool APDFA1,
-                           const std::vector<std::string>* AInstalledFamilies)
-    : FUseOutlines(AUseOutlines),
-      FCharSet(0),
-      FCodePage(ACodePage != 0 ? ACodePage : text::kDefaultCodePage),
-      fPDFA1(APDFA1) {
+TPdfDocument::TPdfDocument(uint32_t ACodePage, const std::vector<std::string>* AInstalledFamilies)
+    : FCharSet(0), FCodePage(ACodePage != 0 ? ACodePage : text::kDefaultCodePage) {
   FCharSet = text::CharSetOfCodePage(FCodePage);
-  SetDefaultPaperSize(psA4);
   FCanvas = std::make_unique<TPdfCanvas>(*this);
   FTrueTypeFonts = AInstalledFamilies ? *AInstalledFamilies : InstalledFontFamilies();
   fFontFallBackIndex = pdf::FontFallBackIndex(FTrueTypeFonts);
@@ -84,10 +55,10 @@ void TPdfDocument::NewDoc() {
 
   auto* catalog = FXref->AddObject(std::make_unique<TPdfDictionary>(FXref.get()));
   catalog->AddItem("Type", "Catalog");
+  catalog->AddItem("PageLayout", "SinglePage");
   FTrailer->Attributes().AddItem("Root", catalog);
-  FRoot = std::make_unique<TPdfCatalog>(*this);
+  FRoot = std::make_unique<TPdfCatalog>();
   FRoot->SetData(catalog);
-  FRoot->SetPageLayout(plSinglePage);
 
   CreateInfo();
   FInfo->SetCreationDate(PdfNow());
@@ -144,23 +115,6 @@ TPdfPage* TPdfDocument::AddPage() {
   return page;
 }
 
-void TPdfDocument::SetDefaultPaperSize(TPdfPaperSize AValue) {
-  FDefaultPaperSize = AValue;
-  if (AValue == psUserDefined) return;
-  FDefaultPageWidth = kPaperSizes[AValue].width;
-  FDefaultPageHeight = kPaperSizes[AValue].height;
-}
-
-void TPdfDocument::SetDefaultPageWidth(uint32_t AValue) {
-  FDefaultPageWidth = AValue;
-  FDefaultPaperSize = psUserDefined;
-}
-
-void TPdfDocument::SetDefaultPageHeight(uint32_t AValue) {
-  FDefaultPageHeight = AValue;
-  FDefaultPaperSize = psUserDefined;
-}
-
 void TPdfDocument::SetDefaultPageLandscape(bool AValue) {
   if (AValue != DefaultPageLandscape()) std::swap(FDefaultPageWidth, FDefaultPageHeight);
 }
@@ -179,11 +133,10 @@ void TPdfDocument::SaveToStream(TByteStream& AStream, const TPdfDateTime& ForceM
 void TPdfDocument::SaveToStreamDirectBegin(TByteStream& AStream, const TPdfDateTime& ForceModDate) {
   if (fSaveToStreamWriter) throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
   Info().SetModDate(ForceModDate.IsZero() ? PdfNow() : ForceModDate);
-  FRoot->SaveOpenAction();
   // Every object is written once per save.
   for (int i = 1; i < FXref->ItemCount(); ++i) FXref->Items(i).SetByteOffset(-1);
   fSaveToStreamWriter = std::make_unique<TPdfWrite>(this, AStream);
-  fSaveToStreamWriter->Add(FileHeader(fFileFormat));
+  fSaveToStreamWriter->Add("%PDF-1.3\n");
 }
 
 void TPdfDocument::WriteObjects(bool includeHeldBack) {

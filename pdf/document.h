@@ -28,9 +28,7 @@
 
 namespace certfill::pdf {
 
-enum TPdfPaperSize { psA4, psA5, psA3, psA2, psA1, psA0, psLetter, psLegal, psUserDefined };
 enum TPdfCompressionMethod { cmNone, cmFlateDecode };
-enum TPdfFileFormat { pdf13, pdf14, pdf15, pdf16 };
 
 // The text every information dictionary starts with under "Producer".
 inline constexpr const char* kPdfProducer = "certfill PDF engine 1.0";
@@ -53,10 +51,9 @@ class TPdfTrailer {
 class TPdfDocument {
  public:
   // ACodePage 0 means the system's code page: 1251, as on a Russian Windows.
-  // Outlines and PDF/A-1 are never produced here; the arguments are kept for the callers.
   // AInstalledFamilies: the installed family list when the caller has it already (listing the
   // families takes milliseconds); else the document lists them itself.
-  explicit TPdfDocument(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false,
+  explicit TPdfDocument(uint32_t ACodePage = 0,
                         const std::vector<std::string>* AInstalledFamilies = nullptr);
   virtual ~TPdfDocument();
   TPdfDocument(const TPdfDocument&) = delete;
@@ -100,14 +97,9 @@ class TPdfDocument {
   // Registry of the images and forms used; held back and never written.
   TPdfArray& XObjectList() { return *FXObjectList; }
 
-  TPdfPaperSize DefaultPaperSize() const { return FDefaultPaperSize; }
-  // Any size but psUserDefined sets width and height from the table.
-  void SetDefaultPaperSize(TPdfPaperSize AValue);
+  // The size of new pages in points: A4, portrait unless set to landscape.
   uint32_t DefaultPageWidth() const { return FDefaultPageWidth; }
   uint32_t DefaultPageHeight() const { return FDefaultPageHeight; }
-  // Either makes the paper size psUserDefined.
-  void SetDefaultPageWidth(uint32_t AValue);
-  void SetDefaultPageHeight(uint32_t AValue);
   bool DefaultPageLandscape() const { return FDefaultPageHeight < FDefaultPageWidth; }
   // Setting the other orientation swaps width and height; the current one does nothing.
   void SetDefaultPageLandscape(bool AValue);
@@ -121,26 +113,14 @@ class TPdfDocument {
   void SetCompressionMethod(TPdfCompressionMethod AValue) { FCompressionMethod = AValue; }
   uint32_t CodePage() const { return FCodePage; }
   int32_t CharSet() const { return FCharSet; }
-  TPdfFileFormat FileFormat() const { return fFileFormat; }
-  bool UseOutlines() const { return FUseOutlines; }
-  bool PDFA1() const { return fPDFA1; }
 
   // The installed font families, sorted (font_families.h), and the fallback face's index
   // into them (-1 for none).
   const std::vector<std::string>& TrueTypeFonts() const { return FTrueTypeFonts; }
   int FontFallBackIndex() const { return fFontFallBackIndex; }
-  bool UseFontFallBack() const { return fUseFontFallBack; }
-  void SetUseFontFallBack(bool AValue) { fUseFontFallBack = AValue; }
 
   // The file writer while a save is in progress, else nullptr.
   TPdfWrite* SaveToStreamWriter() const { return fSaveToStreamWriter.get(); }
-  // The indirect object being written (set by the objects as they write themselves).
-  void SetCurrentObject(int32_t number, int32_t generation) {
-    fCurrentObjectNumber = number;
-    fCurrentGenerationNumber = generation;
-  }
-  int32_t CurrentObjectNumber() const { return fCurrentObjectNumber; }
-  int32_t CurrentGenerationNumber() const { return fCurrentGenerationNumber; }
 
  protected:
   // The page class of AddPage (TPdfPage here; TPdfPageGDI in the drawing layer).
@@ -163,23 +143,16 @@ class TPdfDocument {
   std::unique_ptr<TPdfXref> FXref;
   std::unique_ptr<TPdfInfo> FInfo;
   std::unique_ptr<TPdfArray> FXObjectList;
-  uint32_t FDefaultPageWidth = 0;
-  uint32_t FDefaultPageHeight = 0;
-  TPdfPaperSize FDefaultPaperSize = psA4;
+  uint32_t FDefaultPageWidth = 595;
+  uint32_t FDefaultPageHeight = 842;
   TPdfCompressionMethod FCompressionMethod = cmFlateDecode;
-  bool FUseOutlines;
   int32_t FCharSet;
   uint32_t FCodePage;
   std::vector<std::string> FTrueTypeFonts;
   int FScreenLogPixels = 96;
   std::vector<TPdfPage*> fRawPages;
-  bool fUseFontFallBack = true;
   int fFontFallBackIndex = -1;
-  TPdfFileFormat fFileFormat = pdf13;
-  bool fPDFA1;
   std::unique_ptr<TPdfWrite> fSaveToStreamWriter;
-  int32_t fCurrentObjectNumber = 0;
-  int32_t fCurrentGenerationNumber = 0;
 
  private:
   void CreateInfo();

@@ -19,16 +19,10 @@ class EPdfInvalidValue : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// zlib reported an error while deflating a stream: "Error <code> during CompressStream process".
+// libdeflate could not deflate a stream into the room it had asked for ("CompressFlate").
 class EPdfCompressionError : public std::runtime_error {
  public:
-  EPdfCompressionError(int code, const std::string& process)
-      : std::runtime_error("Error " + std::to_string(code) + " during " + process + " process"),
-        code_(code) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
+  using std::runtime_error::runtime_error;
 };
 
 // A broken internal invariant of the PDF layer ("Assertion failure", with where it happened).

@@ -5,11 +5,6 @@
 
 namespace certfill::pdf {
 
-namespace {
-constexpr const char* kLayoutNames[] = {"SinglePage", "OneColumn", "TwoColumnLeft",
-                                        "TwoColumnRight"};
-}
-
 void TPdfDictionaryWrapper::SetData(TPdfDictionary* AData) {
   FData = AData;
   if (FData) FData->SetSaveAtTheEnd(true);
@@ -38,21 +33,6 @@ void TPdfInfo::SetModDate(const TPdfDateTime& v) {
   FData->AddItemText("ModDate", DateTimeToPdfDate(v));
 }
 
-const char* PageLayoutName(TPdfPageLayout layout) {
-  return kLayoutNames[layout >= plSinglePage && layout <= plTwoColumnRight ? layout : 0];
-}
-
-TPdfPageLayout TPdfCatalog::PageLayout() const {
-  if (TPdfName* name = FData ? FData->PdfNameByName("PageLayout") : nullptr)
-    for (int i = plSinglePage; i <= plTwoColumnRight; ++i)
-      if (name->Value() == kLayoutNames[i]) return static_cast<TPdfPageLayout>(i);
-  return plSinglePage;
-}
-
-void TPdfCatalog::SetPageLayout(TPdfPageLayout AValue) {
-  FData->AddItem("PageLayout", PageLayoutName(AValue));
-}
-
 TPdfDictionary* TPdfCatalog::Pages() const {
   TPdfDictionary* pages = FData ? FData->PdfDictionaryByName("Pages") : nullptr;
   if (!pages) throw EPdfInvalidOperation("GetPages");
@@ -61,10 +41,6 @@ TPdfDictionary* TPdfCatalog::Pages() const {
 
 void TPdfCatalog::SetPages(TPdfDictionary* AValue) {
   if (AValue && AValue->TypeOf() == "Pages") FData->AddItem("Pages", AValue);
-}
-
-void TPdfCatalog::SaveOpenAction() {
-  if (FData) FData->RemoveItem("OpenAction");
 }
 
 }  // namespace certfill::pdf

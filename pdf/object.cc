@@ -1,6 +1,5 @@
 #include "pdf/object.h"
 
-#include "pdf/document.h"
 #include "pdf/errors.h"
 #include "pdf/pdf_write.h"
 
@@ -24,10 +23,6 @@ void TPdfObject::WriteValueTo(TPdfWrite& W) {
 void TPdfObject::SetObjectNumber(int32_t value) {
   FObjectNumber = value;
   FObjectType = value > 0 ? otIndirectObject : otDirectObject;
-}
-
-void TPdfObject::InternalWriteTo(TPdfWrite& W) {
-  if (FObjectNumber > 0 && W.Doc()) W.Doc()->SetCurrentObject(FObjectNumber, FGenerationNumber);
 }
 
 void TPdfNull::InternalWriteTo(TPdfWrite& W) {

@@ -42,9 +42,8 @@ class TPdfObject {
   void ForceSaveNow() { FSaveAtTheEnd = false; }
 
  protected:
-  // Writes the value. The base records this object in the writer's document as the one being
-  // written (indirect objects only); containers and streams call it first.
-  virtual void InternalWriteTo(TPdfWrite& W);
+  // Writes the value.
+  virtual void InternalWriteTo(TPdfWrite& W) = 0;
 
   TPdfObjectType FObjectType = otDirectObject;
   int32_t FObjectNumber = -1;

@@ -29,20 +29,6 @@ int32_t TPdfPage::PageWidth() const {
 int32_t TPdfPage::PageHeight() const {
   return MediaBoxItem(3)->Value();
 }
-void TPdfPage::SetPageWidth(int32_t AValue) {
-  MediaBoxItem(2)->SetValue(AValue);
-}
-void TPdfPage::SetPageHeight(int32_t AValue) {
-  MediaBoxItem(3)->SetValue(AValue);
-}
-
-void TPdfPage::SetPageLandscape(bool AValue) {
-  if (AValue == PageLandscape()) return;
-  int32_t width = PageWidth();
-  SetPageWidth(PageHeight());
-  SetPageHeight(width);
-}
-
 TPdfObject* TPdfPage::GetResources(std::string_view AName) const {
   TPdfDictionary* resources = PdfDictionaryByName("Resources");
   return resources ? resources->ValueByName(AName) : nullptr;

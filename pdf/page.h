@@ -28,11 +28,6 @@ class TPdfPage : public TPdfDictionary {
   // Items 2 and 3 of the media box, in points.
   int32_t PageWidth() const;
   int32_t PageHeight() const;
-  virtual void SetPageWidth(int32_t AValue);
-  virtual void SetPageHeight(int32_t AValue);
-  // True when the height is less than the width; setting the other orientation swaps them.
-  bool PageLandscape() const { return PageHeight() < PageWidth(); }
-  void SetPageLandscape(bool AValue);
 
   // The entry AName of the page's "Resources" dictionary, or nullptr.
   TPdfObject* GetResources(std::string_view AName) const;
@@ -44,10 +39,6 @@ class TPdfPage : public TPdfDictionary {
   float WordSpace() const { return FWordSpace; }
   // 0 or more, else EPdfInvalidValue "SetWordSpace".
   void SetWordSpace(float AValue);
-  float CharSpace() const { return FCharSpace; }
-  void SetCharSpace(float AValue) { FCharSpace = AValue; }
-  float Leading() const { return FLeading; }
-  void SetLeading(float AValue) { FLeading = AValue; }
   float HorizontalScaling() const { return FHorizontalScaling; }
   // Clamped into PDF_MIN_HORIZONTALSCALING..PDF_MAX_HORIZONTALSCALING; never an error.
   void SetHorizontalScaling(float AValue);
@@ -58,9 +49,7 @@ class TPdfPage : public TPdfDictionary {
   TPdfDocument& fDoc;
   TPdfArray* FMediaBox;
   float FWordSpace = 0;
-  float FCharSpace = 0;
   float FFontSize = 0;
-  float FLeading = 0;
   float FHorizontalScaling = 0;
 };
 

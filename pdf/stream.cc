@@ -15,8 +15,7 @@ namespace {
 
 constexpr size_t kMinCompressedSize = 100;  // below this, deflate would not pay off
 // The fastest of libdeflate's levels whose output on our streams (page contents, font programs,
-// images) is, all streams together, no larger than zlib's level 7: about three times as fast.
-// Level 4 is faster still but gives about 0.5 % more bytes than zlib's 7.
+// images) is, all streams together, no larger than zlib's level 7.
 constexpr int kDeflateLevel = 5;
 
 struct CompressorDeleter {
@@ -35,7 +34,7 @@ std::string CompressFlate(std::string_view data) {
   std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
   const size_t size =
       libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
-  if (size == 0) throw EPdfCompressionError(-5, "CompressStream");  // the bound was too small
+  if (size == 0) throw EPdfCompressionError("CompressFlate");  // the bound was too small
   out.resize(size);
   return out;
 }
@@ -65,7 +64,6 @@ TPdfStream* TPdfStream::CreateRegistered(TPdfDocument& doc) {
 }
 
 void TPdfStream::InternalWriteTo(TPdfWrite& W) {
-  TPdfObject::InternalWriteTo(W);
   TPdfNumber* length = FAttributes->PdfNumberByName("Length");
   if (!length) length = FAttributes->AddItem("Length", 0);
   FWriter->Save();

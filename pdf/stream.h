@@ -38,7 +38,6 @@ class TPdfStream : public TPdfObject {
   TPdfWrite& Writer() { return *FWriter; }
   // "FlateDecode" or empty.
   const std::string& Filter() const { return FFilter; }
-  void SetFilter(std::string_view filter) { FFilter = filter; }
 
  protected:
   void InternalWriteTo(TPdfWrite& W) override;

@@ -2,8 +2,6 @@
 // Encode runs, in a fixed order: mode choice, filtering, data bits, version choice, stream
 // assembly with terminator and padding (encoder.cc), Reed-Solomon blocks and interleaving
 // (interleave.cc), mask choice and the matrix (mask_penalty.cc, mask_choice.cc).
-// ChooseMode, FilterContent and AppendBytes are virtual so that a registered encoder
-// (TQRCodeSymbol::RegisterEncoder) can change how text becomes bytes; the pipeline is not.
 // Texts are UTF-16.
 #pragma once
 
@@ -23,23 +21,20 @@ namespace certfill::qr {
 
 class TEncoder {
  public:
-  virtual ~TEncoder() = default;
-
   // Numeric for option 1, alphanumeric for 2, byte for any other non-zero option (left as it
   // is). Option 0 picks numeric, alphanumeric, or byte mode with the option set to 3 (all code
   // units up to U+00FF) or 4 (anything else, the empty text included).
-  virtual TMode ChooseMode(const std::u16string& Content, int& EncodeOptions);
+  static TMode ChooseMode(const std::u16string& Content, int& EncodeOptions);
   // The code units the mode and option can carry; the rest is dropped silently.
-  virtual std::u16string FilterContent(const std::u16string& Content, TMode Mode,
-                                       int EncodeOptions);
+  static std::u16string FilterContent(const std::u16string& Content, TMode Mode, int EncodeOptions);
   // The data bits of filtered content; nothing for modes other than the three in use.
-  virtual void AppendBytes(const std::u16string& Content, TMode Mode, TBitArray& Bits,
-                           int EncodeOptions);
+  static void AppendBytes(const std::u16string& Content, TMode Mode, TBitArray& Bits,
+                          int EncodeOptions);
 
   // The whole pipeline: fills QRCode and returns the filtered text.
   // EQRMatrixTooLarge when no version holds the text at the level.
-  std::u16string Encode(const std::u16string& Content, int EncodeOptions,
-                        const TErrorCorrectionLevel& ECLevel, TQRCode& QRCode);
+  static std::u16string Encode(const std::u16string& Content, int EncodeOptions,
+                               const TErrorCorrectionLevel& ECLevel, TQRCode& QRCode);
 
   // Data bits, header, terminator and padding.
   static void AppendNumericBytes(const std::u16string& Content, TBitArray& Bits);

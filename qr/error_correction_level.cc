@@ -4,10 +4,10 @@
 
 namespace certfill::qr {
 
-void TErrorCorrectionLevel::SetOrdinal(TErrorCorrectionOrdinal Value) {
-  if (!IsValidOrdinal(Value)) throw std::invalid_argument("unknown QR error correction level");
-  FOrdinal = Value;
-  FBits = ErrorCorrectionDescriptors[Value];
+TErrorCorrectionLevel::TErrorCorrectionLevel(TErrorCorrectionOrdinal Ordinal) {
+  if (!IsValidOrdinal(Ordinal)) throw std::invalid_argument("unknown QR error correction level");
+  FOrdinal = Ordinal;
+  FBits = ErrorCorrectionDescriptors[Ordinal];
 }
 
 }  // namespace certfill::qr

@@ -19,11 +19,8 @@ constexpr bool IsValidOrdinal(TErrorCorrectionOrdinal Ordinal) {
 
 class TErrorCorrectionLevel {
  public:
-  explicit TErrorCorrectionLevel(TErrorCorrectionOrdinal Ordinal = ecoL) { SetOrdinal(Ordinal); }
-
-  // Stores the ordinal and its format code; std::invalid_argument outside ecoL..ecoH.
-  void SetOrdinal(TErrorCorrectionOrdinal Value);
-  void Assign(const TErrorCorrectionLevel& Source) { *this = Source; }
+  // The ordinal and its format code; std::invalid_argument outside ecoL..ecoH.
+  explicit TErrorCorrectionLevel(TErrorCorrectionOrdinal Ordinal = ecoL);
 
   int GetBits() const { return FBits; }
   TErrorCorrectionOrdinal GetOrdinal() const { return FOrdinal; }

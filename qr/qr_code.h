@@ -17,7 +17,7 @@ class TQRCode {
   TMode GetMode() const { return FMode; }
   void SetMode(TMode Mode) { FMode = Mode; }
   const TErrorCorrectionLevel& GetECLevel() const { return FECLevel; }
-  void SetECLevel(const TErrorCorrectionLevel& Level) { FECLevel.Assign(Level); }
+  void SetECLevel(const TErrorCorrectionLevel& Level) { FECLevel = Level; }
   // In the range [1, 40]; -1 before the pipeline ran.
   int GetVersion() const { return FVersion; }
   void SetVersion(int Version) { FVersion = Version; }

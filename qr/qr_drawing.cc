@@ -13,56 +13,6 @@ namespace {
 
 using pdf::TRect;
 
-void InflateRect(TRect& r, int dx, int dy) {
-  r.Left -= dx;
-  r.Top -= dy;
-  r.Right += dx;
-  r.Bottom += dy;
-}
-
-void OffsetRect(TRect& r, int dx, int dy) {
-  r.Left += dx;
-  r.Right += dx;
-  r.Top += dy;
-  r.Bottom += dy;
-}
-
-struct TBrushState {
-  uint32_t color;
-  pdf::TBrushStyle style;
-};
-
-TBrushState SaveBrush(pdf::TRecordingCanvas& c) {
-  return {c.Brush().Color(), c.Brush().Style()};
-}
-
-void RestoreBrush(pdf::TRecordingCanvas& c, const TBrushState& b) {
-  c.Brush().SetColor(b.color);
-  c.Brush().SetStyle(b.style);
-}
-
-// The union of the runs of dark modules. Runs of one row never overlap those of another, so
-// the union is the runs themselves; a run that continues the same run of the row above is
-// merged into it, so that a block of modules is filled as one rectangle.
-class TRunRegion {
- public:
-  void AddRect(const TRect& r) {
-    for (TRect& known : fRects) {
-      if (known.Left == r.Left && known.Right == r.Right && known.Bottom == r.Top) {
-        known.Bottom = r.Bottom;
-        return;
-      }
-    }
-    fRects.push_back(r);
-  }
-  void Fill(pdf::TRecordingCanvas& c) const {
-    for (const TRect& r : fRects) c.FillRect(r);
-  }
-
- private:
-  std::vector<TRect> fRects;
-};
-
 // Eight modules (1 dark, 0 light) as a monochrome bitmap byte: the first module in the high
 // bit, set for a light one.
 uint8_t LightBits(const uint8_t* modules) {
@@ -79,7 +29,7 @@ uint8_t LightBits(const uint8_t* modules) {
   }
 }
 
-void DrawBitmapMode(pdf::TRecordingCanvas& c, const TRect& r, const qr::TQRCodeSymbol& symbol) {
+void DrawBitmap(pdf::TRecordingCanvas& c, const TRect& r, const qr::TQRCodeSymbol& symbol) {
   pdf::Bitmap bmp;
   const bool mono = c.Brush().Color() == 0xFFFFFF && c.Brush().Style() == pdf::bsSolid &&
                     c.Pen().Color() == 0 && c.Pen().Mode() == pdf::pmCopy;
@@ -110,89 +60,21 @@ void DrawBitmapMode(pdf::TRecordingCanvas& c, const TRect& r, const qr::TQRCodeS
   c.StretchDraw(r, bmp);
 }
 
-void DrawModules(pdf::TRecordingCanvas& c, TRect& r, int w, int h, const qr::TQRCodeSymbol& symbol,
-                 bool asRegion) {
-  const int columns = symbol.Columns(), rows = symbol.Rows();
-  if (columns <= 0 || rows <= 0) return;  // no symbol: nothing to divide into modules
-  // Centre a rectangle whose sides are whole multiples of the module count; the corner mark
-  // then hugs it.
-  const int s1 = w % columns, s2 = h % rows;
-  InflateRect(r, -(s1 / 2), -(s2 / 2));
-  r.Right -= s1 % 2;
-  r.Bottom -= s2 % 2;
-  const int mw = w / columns, mh = h / rows;
-
-  c.Brush().SetColor(c.Pen().Color());
-  c.Brush().SetStyle(pdf::bsSolid);
-  TRunRegion region;
-  const auto emit = [&](const TRect& run) {
-    if (asRegion) {
-      region.AddRect(run);
-    } else {
-      c.FillRect(run);
-    }
-  };
-  TRect module{r.Left, r.Top, r.Left + mw, r.Top + mh};
-  for (int row = 0; row < rows; ++row) {
-    TRect run{module.Left, module.Top, module.Left, module.Bottom};
-    for (int column = 0; column < columns; ++column) {
-      if (symbol.IsBlack(row, column)) {
-        run.Right = module.Right;
-      } else {
-        if (!run.IsEmpty()) emit(run);
-        run = {module.Right, module.Top, module.Right, module.Bottom};
-      }
-      OffsetRect(module, mw, 0);
-    }
-    if (!run.IsEmpty()) emit(run);
-    OffsetRect(module, r.Left - module.Left, mh);
-  }
-  if (asRegion) region.Fill(c);
-}
-
 }  // namespace
 
 void DrawQR(pdf::TRecordingCanvas& ACanvas, const pdf::TRect& ARect,
-            const qr::TQRCodeSymbol& QRCode, int CornerThickness, TQRDrawingMode QRDrawingMode,
-            bool Proportional) {
+            const qr::TQRCodeSymbol& QRCode) {
+  ACanvas.FillRect(ARect);
   TRect r = ARect;
-  const TBrushState oldBrush = SaveBrush(ACanvas);
-  ACanvas.FillRect(r);
-  int w = r.Right - r.Left, h = r.Bottom - r.Top;
-  if (Proportional) {
-    if (w > h) {
-      InflateRect(r, -((w - h) / 2), 0);
-      if ((w - h) % 2 != 0) --r.Right;
-    } else if (h > w) {
-      InflateRect(r, 0, -((h - w) / 2));
-      if ((h - w) % 2 != 0) --r.Bottom;
-    }
+  const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+  if (w > h) {
+    r.Left += (w - h) / 2;
+    r.Right = r.Left + h;
+  } else if (h > w) {
+    r.Top += (h - w) / 2;
+    r.Bottom = r.Top + w;
   }
-  if (CornerThickness > 0) InflateRect(r, -CornerThickness, -CornerThickness);
-  w = r.Right - r.Left;
-  h = r.Bottom - r.Top;
-
-  try {
-    if (QRDrawingMode == drwBitmap) {
-      DrawBitmapMode(ACanvas, r, QRCode);
-    } else {
-      DrawModules(ACanvas, r, w, h, QRCode, QRDrawingMode == drwRegion);
-      if (CornerThickness <= 0) RestoreBrush(ACanvas, oldBrush);
-    }
-    if (CornerThickness > 0) {
-      w = r.Right - r.Left;
-      h = r.Bottom - r.Top;
-      ACanvas.Brush().SetColor(ACanvas.Pen().Color());
-      ACanvas.Brush().SetStyle(pdf::bsSolid);
-      ACanvas.FillRect({r.Right, r.Top + h / 2, r.Right + CornerThickness, r.Bottom});
-      ACanvas.FillRect(
-          {r.Left + w / 2, r.Bottom, r.Right + CornerThickness, r.Bottom + CornerThickness});
-      RestoreBrush(ACanvas, oldBrush);
-    }
-  } catch (...) {
-    RestoreBrush(ACanvas, oldBrush);
-    throw;
-  }
+  DrawBitmap(ACanvas, r, QRCode);
 }
 
 }  // namespace certfill

@@ -7,30 +7,6 @@
 
 namespace certfill::qr {
 
-namespace {
-
-// Holds a batch open while a callback runs, so that its changes start no rebuild; closes it
-// also when the callback throws.
-class CallbackBatch {
- public:
-  explicit CallbackBatch(TQRCodeSymbol& symbol) : symbol_(symbol) { symbol_.BeginUpdate(); }
-  ~CallbackBatch() { symbol_.EndUpdate(false); }
-  CallbackBatch(const CallbackBatch&) = delete;
-  CallbackBatch& operator=(const CallbackBatch&) = delete;
-
- private:
-  TQRCodeSymbol& symbol_;
-};
-
-void Notify(TQRCodeSymbol& symbol, const TQRSymbolEvent& event) {
-  if (!event) return;
-  TQRSymbolEvent callback = event;  // the callback may replace itself
-  CallbackBatch batch(symbol);
-  callback(symbol);
-}
-
-}  // namespace
-
 void TQRCodeSymbol::SetData(const std::u16string& Value) {
   if (Value == FData) return;
   FData = Value;
@@ -88,15 +64,12 @@ void TQRCodeSymbol::EndUpdate(bool DoUpdate) {
 
 void TQRCodeSymbol::Update() {
   if (FUpdateLockCount > 0) return;
-  Notify(*this, FBeforeUpdate);
 
   const TErrorCorrectionLevel level(FErrorCorrectionOrdinal);
-  std::unique_ptr<TEncoder> encoder = GetEncoderClass()();
-  if (!encoder) encoder = std::make_unique<TEncoder>();
   TQRCode holder;
   FFilteredData.clear();
   try {
-    FFilteredData = encoder->Encode(FData, FEncoding, level, holder);
+    FFilteredData = TEncoder::Encode(FData, FEncoding, level, holder);
   } catch (...) {
     // The previous symbol stays, framed by the quiet zone asked for now (which may be what
     // changed), so that Rows, Columns and IsBlack agree.
@@ -116,28 +89,6 @@ void TQRCodeSymbol::Update() {
   }
   FRows = FSide + 2 * FQuietZone;
   FColumns = FRows;
-
-  Notify(*this, FAfterUpdate);
-}
-
-void TQRCodeSymbol::RegisterEncoder(int NewEncoding, TEncoderClass NewEncoder) {
-  if (NewEncoding < 0) throw std::invalid_argument("QR encoder registry: negative encoding");
-  const auto index = static_cast<std::size_t>(NewEncoding);
-  if (index < FEncoders.size()) {
-    FEncoders[index] = std::move(NewEncoder);
-  } else {
-    FEncoders.resize(index);
-    FEncoders.push_back(std::move(NewEncoder));
-  }
-}
-
-TEncoderClass TQRCodeSymbol::GetEncoderClass() const {
-  // A negative option is unknown (byte mode, nothing kept) and never indexes the registry.
-  if (FEncoding >= 0 && static_cast<std::size_t>(FEncoding) < FEncoders.size() &&
-      FEncoders[FEncoding]) {
-    return FEncoders[FEncoding];
-  }
-  return [] { return std::make_unique<TEncoder>(); };
 }
 
 }  // namespace certfill::qr

@@ -8,8 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,18 +20,10 @@ namespace certfill::qr {
 inline constexpr int QUIET_ZONE_SIZE = 4;  // modules of light margin by default
 inline constexpr int MAX_QUIET_ZONE = 100;
 
-class TQRCodeSymbol;
-
-// A notification that receives the symbol object.
-using TQRSymbolEvent = std::function<void(TQRCodeSymbol&)>;
-// An "encoder class" of the registry: makes a fresh encoder, usually a subclass of TEncoder
-// that overrides ChooseMode, FilterContent or AppendBytes.
-using TEncoderClass = std::function<std::unique_ptr<TEncoder>()>;
-
 class TQRCodeSymbol {
  public:
-  // Empty text, Encoding 0, level L, quiet zone 4, no symbol (Rows = Columns = 0), empty
-  // registry, no callbacks. Nothing is encoded yet.
+  // Empty text, Encoding 0, level L, quiet zone 4, no symbol (Rows = Columns = 0). Nothing is
+  // encoded yet.
   TQRCodeSymbol() = default;
   TQRCodeSymbol(const TQRCodeSymbol&) = delete;
   TQRCodeSymbol& operator=(const TQRCodeSymbol&) = delete;
@@ -42,7 +32,7 @@ class TQRCodeSymbol {
   const std::u16string& Data() const { return FData; }
   void SetData(const std::u16string& Value);
   // An encoding option of mode.h; unknown values, negative ones included, encode an empty
-  // byte segment and never reach the registry.
+  // byte segment.
   int Encoding() const { return FEncoding; }
   void SetEncoding(int Value);
   TErrorCorrectionOrdinal ErrorCorrectionOrdinal() const { return FErrorCorrectionOrdinal; }
@@ -66,22 +56,11 @@ class TQRCodeSymbol {
   // outside [0, Rows())). std::invalid_argument when Out holds fewer than Columns() bytes.
   void GetRow(int Row, std::span<std::uint8_t> Out) const;
 
-  const TQRSymbolEvent& AfterUpdate() const { return FAfterUpdate; }
-  void SetAfterUpdate(TQRSymbolEvent Value) { FAfterUpdate = std::move(Value); }
-  const TQRSymbolEvent& BeforeUpdate() const { return FBeforeUpdate; }
-  void SetBeforeUpdate(TQRSymbolEvent Value) { FBeforeUpdate = std::move(Value); }
-
   void BeginUpdate() { ++FUpdateLockCount; }
   // Closes a batch (if one is open); then, when DoUpdate and no batch is open, rebuilds.
   void EndUpdate(bool DoUpdate);
   // Rebuilds the symbol unless a batch is open. Exceptions of the encoder propagate.
   void Update();
-
-  // Puts an encoder class at index NewEncoding, growing the registry with empty entries as
-  // needed. std::invalid_argument for a negative index.
-  void RegisterEncoder(int NewEncoding, TEncoderClass NewEncoder);
-  // The class registered for the current Encoding, else the plain TEncoder.
-  TEncoderClass GetEncoderClass() const;
 
  private:
   std::u16string FData;
@@ -93,10 +72,7 @@ class TQRCodeSymbol {
   // The modules, row after row: element [row][column] at row * FSide + column, 1 dark.
   std::vector<std::uint8_t> FElements;
   int FSide = 0;
-  std::vector<TEncoderClass> FEncoders;
   TErrorCorrectionOrdinal FErrorCorrectionOrdinal = ecoL;
-  TQRSymbolEvent FAfterUpdate;
-  TQRSymbolEvent FBeforeUpdate;
   int FUpdateLockCount = 0;
 };
 

@@ -36,7 +36,7 @@ class PdfCertificateDocument::Page : public PageSurface {
   void MoveTo(int x, int y) override { doc_.PageCanvas().MoveTo(x, y); }
   void LineTo(int x, int y) override { doc_.PageCanvas().LineTo(x, y); }
   void DrawQRCode(const pdf::TRect& rect, const qr::TQRCodeSymbol& symbol) override {
-    DrawQR(doc_.PageCanvas(), rect, symbol, 0, drwBitmap, true);
+    DrawQR(doc_.PageCanvas(), rect, symbol);
   }
   void SetPen(int width, uint32_t rgb, bool dashed) override {
     auto& pen = doc_.PageCanvas().Pen();
@@ -79,11 +79,10 @@ void RequirePageFace(pdf::FontSource* fonts) {
 }
 
 PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
-    : pdf_(std::make_unique<pdf::TPdfDocumentGDI>(false, 0, false, fonts)),
+    : pdf_(std::make_unique<pdf::TPdfDocumentGDI>(0, fonts)),
       page_(std::make_unique<Page>(*pdf_)) {
   pdf_->Info().SetAuthor("vevuzidivoz");
   pdf_->Info().SetCreationDate(pdf::PdfNow());
-  pdf_->SetDefaultPaperSize(pdf::psA4);
   pdf_->SetDefaultPageLandscape(true);
   pdf_->SetScreenLogPixels(254);
   // Printed shrunk to fit the printable area, a page moves its edge boxes by millimetres off

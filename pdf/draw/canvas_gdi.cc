@@ -38,14 +38,14 @@ float TPdfCanvasGDI::ViewOffsetY(float y) const {
 }
 
 float TPdfCanvasGDI::I2X(float x) const {
-  return (FWorldFactorX * ViewOffsetX(x) + FWorldOffsetX) * FDevScaleX + FOffsetXDef;
+  return (FWorldFactorX * ViewOffsetX(x) + FWorldOffsetX) * FDevScaleX;
 }
 
 float TPdfCanvasGDI::I2Y(float y) const {
   const float height = fReplayPageHeight >= 0 ? fReplayPageHeight
                        : FPage                ? static_cast<float>(FPage->PageHeight())
                                               : 0.0f;
-  return height - FOffsetYDef - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) * FDevScaleY;
+  return height - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) * FDevScaleY;
 }
 
 TPdfRect TPdfCanvasGDI::RectI(const TRect& R, bool Normalize) const {
@@ -136,10 +136,6 @@ void TPdfCanvasGDI::SetDash(std::initializer_list<int> values, int phase) {
   w.Add('[');
   for (int v : values) w.AddWithSpace(v);
   w.Add("] ").Add(phase).Add(" d\n");
-}
-
-void TPdfCanvasGDI::SetMiterLimit(float m) {
-  if (FContents) FContents->Writer().AddWithSpace(double{m}).Add("M\n");
 }
 
 void TPdfCanvasGDI::SetRGBStrokeColor(int32_t color) {
@@ -235,8 +231,7 @@ void TPdfCanvasGDI::SetHorizontalScaling(float hScaling) {
 
 float TPdfCanvasGDI::UnicodeTextWidth(std::u16string_view PW) {
   if (!fPageFont || !FPage) return 0;
-  TPdfDocument& doc = FDoc;
-  const int fallback = doc.UseFontFallBack() ? doc.FontFallBackIndex() : -1;
+  const int fallback = FDoc.FontFallBackIndex();
   uint32_t sum = 0;
   for (char16_t c : PW) {
     uint16_t width = fPageFont->GetWideCharWidth(c);
@@ -250,25 +245,14 @@ float TPdfCanvasGDI::UnicodeTextWidth(std::u16string_view PW) {
   return static_cast<float>(sum) * FPage->FontSize() / 1000.0f;
 }
 
-void TPdfCanvasGDI::RenderMetaFile(const TRecording& MF, float ScaleX, float ScaleY, float XOff,
-                                   float YOff,
-                                   TPdfCanvasRenderMetaFileTextPositioning TextPositioning,
-                                   float KerningHScaleBottom, float KerningHScaleTop,
-                                   TPdfCanvasRenderMetaFileTextClipping TextClipping,
-                                   TPdfEnum* Engine) {
+void TPdfCanvasGDI::RenderMetaFile(const TRecording& MF, TPdfEnum* Engine) {
   std::unique_ptr<TPdfEnum> own;
   if (!Engine) {
     own = std::make_unique<TPdfEnum>(*this);
     Engine = own.get();
   }
-  FOffsetXDef = XOff;
-  FOffsetYDef = YOff;
-  FDevScaleX = ScaleX * FFactor;
-  FDevScaleY = FFactor * (ScaleY != 0 ? ScaleY : ScaleX);
-  fUseMetaFileTextPositioning = TextPositioning;
-  fUseMetaFileTextClipping = TextClipping;
-  fKerningHScaleBottom = KerningHScaleBottom;
-  fKerningHScaleTop = KerningHScaleTop;
+  FDevScaleX = FFactor;
+  FDevScaleY = FFactor;
   FNewPath = false;
   // The surface only uses the text mapping mode, so the printer resolution that the metric
   // modes would need is never asked for.

@@ -4,9 +4,8 @@
 //
 // Mapping, with the fields below (all single precision, as the content is meant to be
 // reproducible to the last written digit):
-//   I2X(x) = (FWorldFactorX * ViewOffsetX(x) + FWorldOffsetX) * FDevScaleX + FOffsetXDef
-//   I2Y(y) = page height - FOffsetYDef - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) *
-//            FDevScaleY
+//   I2X(x) = (FWorldFactorX * ViewOffsetX(x) + FWorldOffsetX) * FDevScaleX
+//   I2Y(y) = page height - (FWorldFactorY * ViewOffsetY(y) + FWorldOffsetY) * FDevScaleY
 // For the surface's recordings (text mapping mode, no world transform, scale 1) that is
 // x * 72/254 and 595 - y * 72/254 on an A4 landscape page. Every operator writes nothing while
 // the canvas has no content stream.
@@ -36,18 +35,6 @@ class TPdfFontRegistry;
 class TPdfFontTrueType;
 using TPdfFontStyles = uint8_t;
 
-enum TPdfCanvasRenderMetaFileTextPositioning {
-  tpKerningFromAveragePosition = 0,
-  tpSetTextJustification = 1,
-  tpExactTextCharacterPositining = 2
-};
-enum TPdfCanvasRenderMetaFileTextClipping {
-  tcClipReference = 0,
-  tcClipExplicit = 1,
-  tcAlwaysClip = 2,
-  tcNeverClip = 3
-};
-
 class TPdfCanvasGDI : public TPdfCanvas {
  public:
   // ADC is the document's measuring device, used by the replay to realise recorded fonts.
@@ -56,16 +43,10 @@ class TPdfCanvasGDI : public TPdfCanvas {
   TMeasuringDevice& DC() const { return FDC; }
   void SetPage(TPdfPage* APage) override;
 
-  // Replays MF into the current page: "q", every record in order, "Q" (also when a record
-  // fails; the error then passes on). Scales are multiplied into 72 / ScreenLogPixels,
-  // offsets are in points. Engine: the replay engine to use (tests, text output); a fresh
-  // TPdfEnum when null.
-  void RenderMetaFile(
-      const TRecording& MF, float ScaleX = 1, float ScaleY = 1, float XOff = 0, float YOff = 0,
-      TPdfCanvasRenderMetaFileTextPositioning TextPositioning = tpSetTextJustification,
-      float KerningHScaleBottom = 99.0f, float KerningHScaleTop = 101.0f,
-      TPdfCanvasRenderMetaFileTextClipping TextClipping = tcClipReference,
-      TPdfEnum* Engine = nullptr);
+  // Replays MF into the current page at 72 / ScreenLogPixels points per unit: "q", every record
+  // in order, "Q" (also when a record fails; the error then passes on). Engine: the replay
+  // engine to use (tests, text output); a fresh TPdfEnum when null.
+  void RenderMetaFile(const TRecording& MF, TPdfEnum* Engine = nullptr);
 
   // ---- mapping ----
   float I2X(float x) const;
@@ -95,7 +76,6 @@ class TPdfCanvasGDI : public TPdfCanvas {
   void SetLineWidth(float w);
   void SetLineCap(int cap);
   void SetDash(std::initializer_list<int> values, int phase);
-  void SetMiterLimit(float m);
   void SetRGBStrokeColor(int32_t color);
   void SetRGBFillColor(int32_t color);
 
@@ -142,7 +122,6 @@ class TPdfCanvasGDI : public TPdfCanvas {
 
   // ---- replay state (see the mapping above) ----
   float FFactorX = 1, FFactorY = 1;  // mapping-mode scales
-  float FOffsetXDef = 0, FOffsetYDef = 0;
   float FWorldFactorX = 1, FWorldFactorY = 1, FWorldOffsetX = 0, FWorldOffsetY = 0;
   float FAngle = 0, FWorldCos = 1, FWorldSin = 0;
   float FDevScaleX = 1, FDevScaleY = 1;
@@ -150,9 +129,6 @@ class TPdfCanvasGDI : public TPdfCanvas {
   TPoint FWinOrg, FViewOrg;
   bool FNewPath = false;  // a path bracket or clip is being built: collect, do not paint
   bool fRightToLeftText = false;
-  TPdfCanvasRenderMetaFileTextPositioning fUseMetaFileTextPositioning = tpSetTextJustification;
-  TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
-  float fKerningHScaleBottom = 99.0f, fKerningHScaleTop = 101.0f;
 
  private:
   float ViewOffsetX(float x) const;

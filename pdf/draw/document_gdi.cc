@@ -4,10 +4,8 @@
 
 namespace certfill::pdf {
 
-TPdfDocumentGDI::TPdfDocumentGDI(bool AUseOutlines, uint32_t ACodePage, bool APDFA1,
-                                 FontSource* ASharedFonts)
-    : TPdfDocument(AUseOutlines, ACodePage, APDFA1,
-                   ASharedFonts ? &ASharedFonts->InstalledFamilies() : nullptr),
+TPdfDocumentGDI::TPdfDocumentGDI(uint32_t ACodePage, FontSource* ASharedFonts)
+    : TPdfDocument(ACodePage, ASharedFonts ? &ASharedFonts->InstalledFamilies() : nullptr),
       FDC(std::make_unique<TMeasuringDevice>(FTrueTypeFonts, fFontFallBackIndex, ASharedFonts)) {
   FCanvas = std::make_unique<TPdfCanvasGDI>(*this, *FDC);
 }
@@ -65,8 +63,7 @@ void TPdfDocumentGDI::RenderPage(TPdfPageGDI& page) {
   page.SetPageCurrentMetaFile();
   try {
     Canvas().SetPage(&page);
-    Canvas().RenderMetaFile(*page.PageCurrentMetaFile(), 1, 1, 0, 0, fUseMetaFileTextPositioning,
-                            fKerningHScaleBottom, fKerningHScaleTop, fUseMetaFileTextClipping);
+    Canvas().RenderMetaFile(*page.PageCurrentMetaFile());
   } catch (...) {
     page.ReleasePageCurrentMetaFile();
     throw;

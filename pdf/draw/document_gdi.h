@@ -35,8 +35,7 @@ namespace certfill::pdf {
 
 class TPdfDocumentGDI : public TPdfDocument {
  public:
-  explicit TPdfDocumentGDI(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false,
-                           FontSource* ASharedFonts = nullptr);
+  explicit TPdfDocumentGDI(uint32_t ACodePage = 0, FontSource* ASharedFonts = nullptr);
   ~TPdfDocumentGDI() override;
 
   // Finishes the surface of the page added before, then adds a page whose content stream is
@@ -64,23 +63,6 @@ class TPdfDocumentGDI : public TPdfDocument {
   // The document's fonts, made on first use.
   TPdfFontRegistry& FontRegistry();
 
-  TPdfCanvasRenderMetaFileTextPositioning UseMetaFileTextPositioning() const {
-    return fUseMetaFileTextPositioning;
-  }
-  void SetUseMetaFileTextPositioning(TPdfCanvasRenderMetaFileTextPositioning v) {
-    fUseMetaFileTextPositioning = v;
-  }
-  TPdfCanvasRenderMetaFileTextClipping UseMetaFileTextClipping() const {
-    return fUseMetaFileTextClipping;
-  }
-  void SetUseMetaFileTextClipping(TPdfCanvasRenderMetaFileTextClipping v) {
-    fUseMetaFileTextClipping = v;
-  }
-  float KerningHScaleTop() const { return fKerningHScaleTop; }
-  void SetKerningHScaleTop(float v) { fKerningHScaleTop = v; }
-  float KerningHScaleBottom() const { return fKerningHScaleBottom; }
-  void SetKerningHScaleBottom(float v) { fKerningHScaleBottom = v; }
-
   // ---- images and the XObject registry (document_images.cc) ----
   // The name of the image of B: that of an identical bitmap registered before (same size and
   // hash), else "Img<n>" for a new image, n being the number of XObjects registered so far.
@@ -101,9 +83,6 @@ class TPdfDocumentGDI : public TPdfDocument {
   // The registered XObject of that name, or nullptr; its index, or -1.
   TPdfXObject* GetXObject(std::string_view AName) const;
   int GetXObjectIndex(std::string_view AName) const;
-  // On, every bitmap makes an image of its own. Off by default.
-  bool ForceNoBitmapReuse() const { return fForceNoBitmapReuse; }
-  void SetForceNoBitmapReuse(bool v) { fForceNoBitmapReuse = v; }
 
  protected:
   std::unique_ptr<TPdfPage> CreatePage() override;
@@ -117,11 +96,6 @@ class TPdfDocumentGDI : public TPdfDocument {
 
   std::unique_ptr<TMeasuringDevice> FDC;
   std::unique_ptr<TPdfFontRegistry> fFontRegistry;  // uses FDC's font source: declared after
-  TPdfCanvasRenderMetaFileTextPositioning fUseMetaFileTextPositioning = tpSetTextJustification;
-  TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
-  float fKerningHScaleTop = 101.0f;
-  float fKerningHScaleBottom = 99.0f;
-  bool fForceNoBitmapReuse = false;
 };
 
 }  // namespace certfill::pdf

@@ -19,12 +19,8 @@ std::string NameOf(TPdfXObject& x) {
 std::string TPdfDocumentGDI::CreateOrGetImage(const Bitmap& B, const std::optional<TPdfBox>& DrawAt,
                                               const std::optional<TPdfBox>& ClipRc) {
   const int w = B.Width(), h = B.Height();
-  THash128Rec hash;
-  std::string name;
-  if (!fForceNoBitmapReuse) {
-    hash = BitmapHash(B);
-    name = GetXObjectImageName(hash, w, h);
-  }
+  const THash128Rec hash = BitmapHash(B);
+  std::string name = GetXObjectImageName(hash, w, h);
   if (name.empty()) {
     auto image = std::make_unique<TPdfImage>(this, B);
     image->fHash = hash;

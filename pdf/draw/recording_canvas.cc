@@ -65,12 +65,6 @@ void TCanvasFont::SetStyle(uint8_t AStyle) {
   Changed();
 }
 
-void TCanvasFont::SetPitch(TFontPitch APitch) {
-  if (APitch == Pitch()) return;
-  fLog.lfPitchAndFamily = static_cast<uint8_t>((fLog.lfPitchAndFamily & ~3) | APitch);
-  Changed();
-}
-
 void TCanvasPen::Changed() {
   fOwner.PenChanged();
 }

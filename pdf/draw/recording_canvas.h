@@ -32,11 +32,6 @@ namespace certfill::pdf {
 class TRecordingCanvas;
 
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-enum TFontPitch : uint8_t {
-  fpDefault = DEFAULT_PITCH,
-  fpFixed = FIXED_PITCH,
-  fpVariable = VARIABLE_PITCH
-};
 enum TPenStyle : int32_t {
   psSolid = PS_SOLID,
   psDash = PS_DASH,
@@ -62,8 +57,6 @@ class TCanvasFont {
   void SetColor(uint32_t AColor);
   uint8_t Style() const;  // TFontStyle bits
   void SetStyle(uint8_t AStyle);
-  TFontPitch Pitch() const { return static_cast<TFontPitch>(fLog.lfPitchAndFamily & 3); }
-  void SetPitch(TFontPitch APitch);
   int PixelsPerInch() const { return fPixelsPerInch; }
   // The logical font a font record carries.
   const TLogFont& LogFont() const { return fLog; }

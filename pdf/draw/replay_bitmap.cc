@@ -145,11 +145,9 @@ void TPdfEnum::DrawBitmap(int32_t xs, int32_t ys, int32_t ws, int32_t hs, int32_
       for (int x = 0; x < ws; ++x)
         B.SetPixel(x, y, source.Color(srcX + x * srcW / ws, srcY + y * srcH / hs));
   }
-  if (transparent != -1) {
-    B.SetTransparent(true);
+  if (transparent != -1)
     B.SetTransparentColor(transparent < 0 ? static_cast<uint32_t>(GetSysColor(transparent & 0xFF))
                                           : static_cast<uint32_t>(transparent));
-  }
 
   const TRect dest{std::min(xd, xd + wd), std::min(yd, yd + hd), std::max(xd, xd + wd),
                    std::max(yd, yd + hd)};

@@ -58,8 +58,8 @@ class TextReplay {
     engine_.SetFillColor(s_.font.color);
     c_.fRightToLeftText = (R_.fOptions & ETO_RTLREADING) != 0;
     WriteText();
-    if (P_ == tpSetTextJustification && nspace_ > 0) c_.SetWordSpace(0);
-    if (P_ == tpKerningFromAveragePosition && hscale_ != 100) c_.SetHorizontalScaling(100);
+    if (spaced_) c_.SetWordSpace(0);
+    if (hscale_ != 100) c_.SetHorizontalScaling(100);
     if (lf_.lfUnderline || lf_.lfStrikeOut) Decorate();
     if (clip_) {
       c_.GRestore();
@@ -81,9 +81,8 @@ class TextReplay {
 
   // The width to fill (the recorded one, or the measured one when the recorded advances are not
   // to be trusted), and how to get there: spread the difference over the spaces, else scale the
-  // text horizontally, or place each character at its recorded advance.
+  // text horizontally when it is more than 1 % off.
   void Fit() {
-    P_ = c_.fUseMetaFileTextPositioning;
     glyphIndex_ = (R_.fOptions & ETO_GLYPH_INDEX) != 0;
     const float d = glyphIndex_ ? 0.0f : std::nearbyint(c_.UnicodeTextWidth(text_) / H_);
 
@@ -93,21 +92,13 @@ class TextReplay {
     bool useDx = !R_.Dx.empty();
     if (useDx && int64_t{R_.rclBounds.Right} - R_.rclBounds.Left > advances) useDx = false;
     width_ = useDx ? static_cast<float>(advances) : d;
-    if (!useDx && P_ == tpExactTextCharacterPositining) P_ = tpSetTextJustification;
+    if (d == 0) return;
 
-    if (d == 0) {
-      P_ = tpSetTextJustification;
-      return;
-    }
-    for (char16_t ch : text_) nspace_ += ch == u' ';
-    if (P_ == tpSetTextJustification && (nspace_ == 0 || static_cast<float>(nspace_) > width_ - d))
-      P_ = tpKerningFromAveragePosition;
-    if (P_ == tpExactTextCharacterPositining && spec_.angle != 0) P_ = tpKerningFromAveragePosition;
-    if (P_ == tpSetTextJustification) {
-      c_.SetWordSpace((width_ - d) * H_ / static_cast<float>(nspace_));
-    } else if (P_ == tpKerningFromAveragePosition) {
+    int nspace = 0;
+    for (char16_t ch : text_) nspace += ch == u' ';
+    if (nspace == 0 || static_cast<float>(nspace) > width_ - d) {
       hscale_ = width_ * 100 / d;
-      if (hscale_ < c_.fKerningHScaleBottom || hscale_ > c_.fKerningHScaleTop) {
+      if (hscale_ < 99.0f || hscale_ > 101.0f) {
         if (spec_.angle != 0)
           hscale_ = 100;
         else
@@ -115,6 +106,9 @@ class TextReplay {
       } else {
         hscale_ = 100;
       }
+    } else {
+      c_.SetWordSpace((width_ - d) * H_ / static_cast<float>(nspace));
+      spaced_ = true;
     }
   }
 
@@ -138,29 +132,15 @@ class TextReplay {
 
   // The clip box the record or the options ask for, and the background under the text.
   void ClipAndBackground() {
-    TPdfBox box{};
-    const TRect bounds{R_.rclBounds.Left, R_.rclBounds.Top, R_.rclBounds.Right + 1,
-                       R_.rclBounds.Bottom + 1};
-    if (c_.fUseMetaFileTextClipping != tcNeverClip) {
-      if (!IsEmpty(R_.rcl)) {
-        clip_ = true;
-        box = c_.BoxI(R_.rcl);
-      } else if (c_.fUseMetaFileTextClipping == tcClipExplicit && !IsEmpty(bounds)) {
-        clip_ = true;
-        box = c_.BoxI(bounds);
-      } else if (c_.fUseMetaFileTextClipping == tcAlwaysClip && !s_.ClipRgnNull) {
-        clip_ = true;
-        box = engine_.GetClipRect();
-      }
-    }
+    clip_ = !IsEmpty(R_.rcl);
     const bool background = !s_.brush.null && s_.brush.color != 0xFFFFFF &&
                             ((R_.fOptions & ETO_OPAQUE) ||
                              (s_.font.BkMode == OPAQUE && s_.font.BkColor == s_.brush.color));
     const TRect backRect =
-        clip_ && !IsEmpty(R_.rcl)
-            ? Normalized(R_.rcl)
-            : Normalized({at_.X, at_.Y, at_.X + static_cast<int32_t>(width_), at_.Y + lfHeight_});
+        clip_ ? Normalized(R_.rcl)
+              : Normalized({at_.X, at_.Y, at_.X + static_cast<int32_t>(width_), at_.Y + lfHeight_});
     if (clip_) {
+      const TPdfBox box = c_.BoxI(R_.rcl);
       c_.GSave();
       W_.Add("n\n");
       c_.Rectangle(box.Left, box.Top, box.Width, box.Height);
@@ -176,18 +156,18 @@ class TextReplay {
     }
   }
 
-  // The point `along` logical units down the baseline from its start, in points.
-  std::pair<float, float> Origin(float along) const {
-    if (spec_.angle == 0) return {c_.I2X(x0_ + along), c_.I2Y(y0_)};
+  // The start of the baseline in points.
+  std::pair<float, float> Origin() const {
+    if (spec_.angle == 0) return {c_.I2X(x0_), c_.I2Y(y0_)};
     // Angled font: the offsets turn with the text around the reference point.
-    const float dx = (x0_ - static_cast<float>(at_.X) + along) * H_;
+    const float dx = (x0_ - static_cast<float>(at_.X)) * H_;
     const float dy = (static_cast<float>(at_.Y) - y0_) * V_;
     return {c_.I2X(at_.X) + dx * cs_ - dy * sn_, c_.I2Y(at_.Y) + dx * sn_ + dy * cs_};
   }
 
-  // Moves the text position to Origin(along): a text matrix for an angled font, else Td.
-  void Place(float along) {
-    const auto [X, Y] = Origin(along);
+  // Moves the text position to Origin(): a text matrix for an angled font, else Td.
+  void Place() {
+    const auto [X, Y] = Origin();
     if (spec_.angle != 0) {
       W_.AddWithSpace(double{cs_}, 4).AddWithSpace(double{sn_}, 4).AddWithSpace(double{-sn_}, 4);
       W_.AddWithSpace(double{cs_}, 4).AddWithSpace(double{X}).AddWithSpace(double{Y}).Add("Tm\n");
@@ -196,31 +176,16 @@ class TextReplay {
     }
   }
 
-  // The text object: glyph numbers as they are, each character at its recorded advance, or the
-  // whole text in one run.
+  // The text object: glyph numbers as they are, or the text in one run.
   void WriteText() {
     W_.Add("BT\n");
-    Place(0);
+    Place();
     if (glyphIndex_) {
       // The units are glyph numbers of the face: its companion shows them as they are.
       c_.SetPDFFont(font_->CreateAssociatedUnicodeFont(), size_);
       W_.Add('<');
       for (char16_t g : text_) W_.AddHex4(g);
       W_.Add("> Tj\n");
-    } else if (P_ == tpExactTextCharacterPositining) {
-      float along = 0;
-      for (size_t i = 0; i < text_.size();) {
-        size_t len = 1;
-        if (text_[i] >= 0xD800 && text_[i] <= 0xDBFF && i + 1 < text_.size()) len = 2;
-        if (i > 0) {
-          W_.Add("ET\nBT\n");
-          Place(along);
-        }
-        AddUnicodeHexText(W_, text_.substr(i, len), false, c_);
-        for (size_t k = i; k < i + len && k < R_.Dx.size(); ++k)
-          along += static_cast<float>(R_.Dx[k]);
-        i += len;
-      }
     } else {
       AddUnicodeHexText(W_, text_, false, c_);
     }
@@ -236,7 +201,7 @@ class TextReplay {
       const float width = width_ * H_, t = static_cast<float>(std::max(thickness, 1)) * perUnit;
       const float up = static_cast<float>(top) * perUnit;
       // Plain variables, not a structured binding: clang 14 cannot capture one in a lambda.
-      const std::pair<float, float> base = Origin(0);
+      const std::pair<float, float> base = Origin();
       const float bx = base.first, by = base.second;
       const auto corner = [&](float a, float b) {  // a along the text, b up from the baseline
         W_.AddWithSpace(double{bx + a * cs_ - b * sn_})
@@ -274,11 +239,10 @@ class TextReplay {
 
   float size_ = 0;  // points
   TPdfFontTrueType* font_ = nullptr;
-  int P_ = tpSetTextJustification;  // how the text is fitted to its width
   bool glyphIndex_ = false;
-  float width_ = 0;  // logical units
-  int nspace_ = 0;
-  float hscale_ = 100;
+  float width_ = 0;        // logical units
+  bool spaced_ = false;    // fitted by word spacing
+  float hscale_ = 100;     // fitted by horizontal scaling, percent
   TPoint at_;              // the reference point
   float x0_ = 0, y0_ = 0;  // start of the baseline, logical units
   float cs_ = 1, sn_ = 0;  // direction of the text

@@ -16,8 +16,7 @@ void EndShow(TPdfWrite& W, TPdfTextRun& Run) {
 
 // The document's fallback face in the style of TTF, when it may serve a missing glyph.
 TPdfFontTrueType* FallBackFont(TPdfCanvasGDI& Canvas, const TPdfFontTrueType& TTF) {
-  const TPdfDocument& doc = Canvas.Doc();
-  const int index = doc.UseFontFallBack() ? doc.FontFallBackIndex() : -1;
+  const int index = Canvas.Doc().FontFallBackIndex();
   if (index < 0 || index + 1 == TTF.TrueTypeFontsIndex()) return nullptr;
   return Canvas.SetFont("", 0, TTF.Style(), -1, index, false);
 }

@@ -199,7 +199,7 @@ bool Bitmap::MonochromeBit(uint32_t AColor) {
 
 void Bitmap::SetTransparentColor(uint32_t AColor) {
   fTransparentColor = AColor & 0xFFFFFF;
-  fTransparentMode = tmFixed;
+  fTransparent = true;
 }
 
 }  // namespace certfill::pdf

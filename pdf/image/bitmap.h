@@ -20,7 +20,6 @@
 namespace certfill::pdf {
 
 enum class TPixelFormat { pf1bit = 1, pf8bit = 8, pf24bit = 24 };
-enum TTransparentMode { tmAuto, tmFixed };
 
 // The 256-colour palette 8-bit bitmaps take by default: a 6 x 6 x 6 colour cube (black at 0,
 // white at 215) and 40 greys. Black and white are held exactly.
@@ -61,14 +60,10 @@ class Bitmap {
   // nearer to white than to black, else 0 (black).
   static bool MonochromeBit(uint32_t AColor);
 
-  // Transparency settings, carried for the image writer: a 24-bit bitmap that is Transparent
-  // with a fixed colour has that colour masked out.
+  // Carried for the image writer: a 24-bit bitmap with a transparent colour has that colour
+  // masked out. None at first.
   bool Transparent() const { return fTransparent; }
-  void SetTransparent(bool AValue) { fTransparent = AValue; }
-  TTransparentMode TransparentMode() const { return fTransparentMode; }
-  void SetTransparentMode(TTransparentMode AValue) { fTransparentMode = AValue; }
   uint32_t TransparentColor() const { return fTransparentColor; }
-  // Also makes the mode fixed.
   void SetTransparentColor(uint32_t AColor);
 
  private:
@@ -81,7 +76,6 @@ class Bitmap {
   std::vector<uint32_t> fPalette;
   std::vector<uint8_t> fBits;
   bool fTransparent = false;
-  TTransparentMode fTransparentMode = tmAuto;
   uint32_t fTransparentColor = 0;
 };
 

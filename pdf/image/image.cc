@@ -131,7 +131,7 @@ TPdfImage::TPdfImage(TPdfDocument* aDoc, const Bitmap& aImage) : TPdfXObject(aDo
     }
   } else {
     d.AddItem("ColorSpace", "DeviceRGB");
-    if (aImage.Transparent() && aImage.TransparentMode() == tmFixed) {
+    if (aImage.Transparent()) {
       const uint32_t c = aImage.TransparentColor();
       const double r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
       const double mask[] = {r, r, g, g, b, b};

@@ -53,11 +53,8 @@ TEST(PdfDocument, ConstructionBuildsObjectsOneToThree) {
   EXPECT_EQ(doc.CodePage(), 1251u);
   EXPECT_EQ(doc.CharSet(), 204);
   EXPECT_EQ(doc.CompressionMethod(), cmFlateDecode);
-  EXPECT_EQ(doc.FileFormat(), pdf13);
-  EXPECT_EQ(doc.DefaultPaperSize(), psA4);
   EXPECT_EQ(doc.DefaultPageWidth(), 595u);
   EXPECT_EQ(doc.DefaultPageHeight(), 842u);
-  EXPECT_EQ(doc.Root().PageLayout(), plSinglePage);
   EXPECT_EQ(doc.Root().Pages(), doc.CurrentPages());
   EXPECT_EQ(doc.Canvas().Page(), nullptr);
 }
@@ -72,7 +69,7 @@ TEST(PdfDocument, CodePageAndCharSet) {
                                          {1250, 1250, 238},
                                          {1252, 1252, 0},
                                          {932, 932, 128}}) {
-    TPdfDocument doc(false, c.codePage);
+    TPdfDocument doc(c.codePage);
     EXPECT_EQ(doc.CodePage(), c.expected);
     EXPECT_EQ(doc.CharSet(), c.charSet) << c.codePage;
   }
@@ -85,44 +82,23 @@ TEST(PdfDocument, CodePageAndCharSet) {
   EXPECT_EQ(out.Data(), "0410044F0401");
 }
 
-TEST(PdfDocument, PaperSizesAndLandscape) {
+TEST(PdfDocument, Landscape) {
   TPdfDocument doc;
   doc.SetDefaultPageLandscape(true);
   doc.SetDefaultPageLandscape(true);  // the second time changes nothing
   EXPECT_EQ(doc.DefaultPageWidth(), 842u);
   EXPECT_EQ(doc.DefaultPageHeight(), 595u);
   EXPECT_TRUE(doc.DefaultPageLandscape());
+  const TPdfPage* page = doc.AddPage();
+  EXPECT_EQ(page->PageWidth(), 842);
+  EXPECT_EQ(page->PageHeight(), 595);
   doc.SetDefaultPageLandscape(false);
   EXPECT_EQ(doc.DefaultPageWidth(), 595u);
-
-  doc.SetDefaultPageWidth(600);
-  EXPECT_EQ(doc.DefaultPaperSize(), psUserDefined);
-  doc.SetDefaultPaperSize(psUserDefined);
-  EXPECT_EQ(doc.DefaultPageWidth(), 600u);
-  doc.SetDefaultPageHeight(700);
-  EXPECT_EQ(doc.DefaultPaperSize(), psUserDefined);
-
-  struct Case {
-    TPdfPaperSize size;
-    uint32_t w, h;
-  };
-  for (const Case& c : std::vector<Case>{{psA4, 595, 842},
-                                         {psA5, 419, 595},
-                                         {psA3, 842, 1190},
-                                         {psA2, 1190, 1683},
-                                         {psA1, 1683, 2382},
-                                         {psA0, 2382, 3369},
-                                         {psLetter, 612, 792},
-                                         {psLegal, 612, 1008}}) {
-    doc.SetDefaultPaperSize(c.size);
-    EXPECT_EQ(doc.DefaultPageWidth(), c.w);
-    EXPECT_EQ(doc.DefaultPageHeight(), c.h);
-  }
+  EXPECT_EQ(doc.DefaultPageHeight(), 842u);
 }
 
 TEST(PdfDocument, PagesTakeTwoObjectsEachInOrder) {
   TPdfDocument doc;
-  doc.SetDefaultPaperSize(psA4);
   doc.SetDefaultPageLandscape(true);
   std::vector<TPdfPage*> pages;
   for (int k = 1; k <= 3; ++k) {
@@ -151,16 +127,11 @@ TEST(PdfDocument, CanvasFactorFollowsScreenLogPixels) {
   EXPECT_FLOAT_EQ(doc.Canvas().Factor(), 0.28346458f);
 }
 
-TEST(PdfPage, SizeOrientationAndTextState) {
+TEST(PdfPage, SizeAndTextState) {
   TPdfDocument doc;
   TPdfPage* page = doc.AddPage();
   EXPECT_EQ(page->PageWidth(), 595);
   EXPECT_EQ(page->PageHeight(), 842);
-  EXPECT_FALSE(page->PageLandscape());
-  page->SetPageLandscape(true);
-  page->SetPageLandscape(true);
-  EXPECT_EQ(page->PageWidth(), 842);
-  EXPECT_EQ(page->PageHeight(), 595);
   EXPECT_NE(page->GetResources("ProcSet"), nullptr);
   EXPECT_EQ(page->GetResources("Pattern"), nullptr);
 
@@ -198,18 +169,19 @@ TEST(PdfInfo, TextsDatesAndKeyOrder) {
   TPdfInfo& info = doc.Info();
   EXPECT_EQ(info.Author(), "");
   info.SetAuthor("vevuzidivoz");
-  info.SetCreationDate({2021, 6, 10, 14, 5, 9});
-  info.SetTitle("\xD0\x90\xD0\x91");  // АБ
   EXPECT_EQ(info.Author(), "vevuzidivoz");
-  EXPECT_EQ(info.Title(), "\xD0\x90\xD0\x91");
+  // A setter replaces the value and moves the key to the end; non-ASCII text is UTF-16.
+  info.SetCreationDate({2021, 6, 10, 14, 5, 9});
+  info.SetAuthor("\xD0\x90\xD0\x91");  // АБ
+  EXPECT_EQ(info.Author(), "\xD0\x90\xD0\x91");
   EXPECT_EQ(info.CreationDate(), (TPdfDateTime{2021, 6, 10, 14, 5, 9}));
   EXPECT_TRUE(info.ModDate().IsZero());
   EXPECT_EQ(Definition(*info.Data()),
-            "2 0 obj\n<</Producer(certfill PDF engine 1.0)/Author(vevuzidivoz)"
-            "/CreationDate(D:20210610140509Z)/Title<FEFF04100411>>>\nendobj\n");
+            "2 0 obj\n<</Producer(certfill PDF engine 1.0)/CreationDate(D:20210610140509Z)"
+            "/Author<FEFF04100411>>>\nendobj\n");
   doc.AddPage();
   const std::string file = SaveToString(doc, {2021, 6, 10, 14, 5, 12});
-  EXPECT_NE(file.find("/Title<FEFF04100411>/ModDate(D:20210610140512Z)>>"), std::string::npos);
+  EXPECT_NE(file.find("/Author<FEFF04100411>/ModDate(D:20210610140512Z)>>"), std::string::npos);
   EXPECT_EQ(info.ModDate(), (TPdfDateTime{2021, 6, 10, 14, 5, 12}));
 
   info.Data()->AddItemText("CreationDate", "garbage");
@@ -253,15 +225,8 @@ TEST(PdfDates, SourceDateEpochGivesNow) {
   }
 }
 
-TEST(PdfCatalog, PagesAndLayout) {
+TEST(PdfCatalog, Pages) {
   TPdfDocument doc;
-  doc.Root().SetPageLayout(plTwoColumnLeft);
-  EXPECT_EQ(doc.Root().PageLayout(), plTwoColumnLeft);
-  doc.Root().Data()->AddItem("PageLayout", "Bogus");
-  EXPECT_EQ(doc.Root().PageLayout(), plSinglePage);
-  doc.Root().Data()->AddItem("OpenAction", 1);
-  doc.Root().SaveOpenAction();
-  EXPECT_EQ(doc.Root().Data()->ValueByName("OpenAction"), nullptr);
   // A dictionary that is not a page tree is not taken.
   auto* other = doc.Xref().AddObject(std::make_unique<TPdfDictionary>(&doc.Xref()));
   doc.Root().SetPages(other);
@@ -274,7 +239,6 @@ TEST(PdfCatalog, PagesAndLayout) {
 TEST(PdfFileLayout, OneEmptyLandscapePage) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", kEpoch);
   TPdfDocument doc;
-  doc.SetDefaultPaperSize(psA4);
   doc.SetDefaultPageLandscape(true);
   doc.AddPage();
   const std::string file = SaveToString(doc, {2021, 6, 10, 14, 5, 12});
@@ -363,11 +327,6 @@ TEST(PdfFileLayout, NewDocStartsOver) {
 class TestPage : public TPdfPage {
  public:
   using TPdfPage::TPdfPage;
-  int widthSets = 0;
-  void SetPageWidth(int32_t v) override {
-    ++widthSets;
-    TPdfPage::SetPageWidth(v);
-  }
 };
 
 class TestDocument : public TPdfDocument {
@@ -383,8 +342,6 @@ TEST(PdfDocument, DerivedClassesPlugIn) {
   TestDocument doc;
   auto* page = dynamic_cast<TestPage*>(doc.AddPage());
   ASSERT_NE(page, nullptr);
-  page->SetPageLandscape(true);
-  EXPECT_EQ(page->widthSets, 1);
   SaveToString(doc);
   EXPECT_EQ(doc.fontPreparations, 1);
 }

@@ -63,7 +63,6 @@ TEST(FontFamilies, DocumentKeepsTheList) {
   TPdfDocument doc;
   EXPECT_EQ(doc.TrueTypeFonts(), InstalledFontFamilies());
   EXPECT_EQ(doc.FontFallBackIndex(), FontFallBackIndex(doc.TrueTypeFonts()));
-  EXPECT_TRUE(doc.UseFontFallBack());
 }
 
 }  // namespace

@@ -304,10 +304,5 @@ TEST(PdfStreams, LargeContentRoundTrips) {
   EXPECT_EQ(Inflate(CompressFlate(""), 1), "");
 }
 
-TEST(PdfErrors, CompressionMessage) {
-  EPdfCompressionError e(-2, "CompressStream");
-  EXPECT_STREQ(e.what(), "Error -2 during CompressStream process");
-}
-
 }  // namespace
 }  // namespace certfill::pdf

@@ -34,7 +34,6 @@ std::set<std::string> Listing(const fs::path& dir) {
 std::unique_ptr<TPdfDocument> LandscapeDocument(int pages) {
   auto doc = std::make_unique<TPdfDocument>();
   doc->SetScreenLogPixels(254);
-  doc->SetDefaultPaperSize(psA4);
   doc->SetDefaultPageLandscape(true);
   doc->Info().SetAuthor("vevuzidivoz");
   for (int i = 0; i < pages; ++i) doc->AddPage();

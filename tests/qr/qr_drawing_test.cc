@@ -1,5 +1,5 @@
-// Drawing a symbol on a page's surface: the geometry of the three modes as recorded, and a
-// page with a symbol that an independent reader decodes after printing.
+// Drawing a symbol on a page's surface: the geometry and the bitmap as recorded, and a page
+// with a symbol that an independent reader decodes after printing.
 #include "qr/qr_drawing.h"
 
 #include <gtest/gtest.h>
@@ -30,27 +30,21 @@ struct Symbol21 : qr::TQRCodeSymbol {
 struct Drawn {
   std::vector<TRect> fills;
   std::vector<pdf::TEmrStretchBlt> bitmaps;
-  std::vector<uint32_t> brushColors;  // of the brushes created, in order
   uint32_t brushAfter = 0;
-  pdf::TBrushStyle brushStyleAfter = pdf::bsSolid;
 };
 
-Drawn Draw(const TRect& r, const qr::TQRCodeSymbol& symbol, int corner, TQRDrawingMode mode,
-           bool proportional, uint32_t brush = 0xFFFFFF) {
+Drawn Draw(const TRect& r, const qr::TQRCodeSymbol& symbol, uint32_t brush = 0xFFFFFF) {
   auto doc = pdf::testing::NewProgramDocument();
   doc->AddPage();
   pdf::TRecordingCanvas& c = doc->PageCanvas();
   c.Brush().SetColor(brush);
-  DrawQR(c, r, symbol, corner, mode, proportional);
+  DrawQR(c, r, symbol);
   Drawn d;
   d.brushAfter = c.Brush().Color();
-  d.brushStyleAfter = c.Brush().Style();
   for (const auto& record : doc->CurrentPage()->PageCurrentMetaFile()->Records()) {
     if (const auto* f = std::get_if<pdf::TEmrBitBlt>(&record))
       d.fills.push_back({f->xDest, f->yDest, f->xDest + f->cxDest, f->yDest + f->cyDest});
     if (const auto* s = std::get_if<pdf::TEmrStretchBlt>(&record)) d.bitmaps.push_back(*s);
-    if (const auto* b = std::get_if<pdf::TEmrCreateBrushIndirect>(&record))
-      d.brushColors.push_back(b->lbColor);
   }
   return d;
 }
@@ -59,7 +53,7 @@ TRect DestOf(const pdf::TEmrStretchBlt& s) {
   return {s.xDest, s.yDest, s.xDest + s.cxDest, s.yDest + s.cyDest};
 }
 
-TEST(DrawQRTest, ProportionalSquaresTheRectangleWithTheOddUnitOffTheFarSide) {
+TEST(DrawQRTest, SymbolFillsACentredSquareWithTheOddUnitOffTheFarSide) {
   const Symbol21 symbol;
   const struct {
     TRect given, square;
@@ -69,19 +63,17 @@ TEST(DrawQRTest, ProportionalSquaresTheRectangleWithTheOddUnitOffTheFarSide) {
       {{10, 20, 210, 220}, {10, 20, 210, 220}},  // a square stays as it is
   };
   for (const auto& c : cases) {
-    const Drawn d = Draw(c.given, symbol, 0, drwBitmap, true);
+    const Drawn d = Draw(c.given, symbol);
     ASSERT_EQ(d.fills.size(), 1u);
     EXPECT_EQ(d.fills[0], c.given);  // the background, before any adjustment
     ASSERT_EQ(d.bitmaps.size(), 1u);
     EXPECT_EQ(DestOf(d.bitmaps[0]), c.square);
   }
-  EXPECT_EQ(DestOf(Draw({0, 0, 203, 200}, symbol, 0, drwBitmap, false).bitmaps[0]),
-            (TRect{0, 0, 203, 200}));
 }
 
 TEST(DrawQRTest, BitmapIsMonochromeOnlyForBlackOnSolidWhite) {
   const Symbol21 symbol;
-  const Drawn mono = Draw({0, 0, 200, 200}, symbol, 0, drwBitmap, true);
+  const Drawn mono = Draw({0, 0, 200, 200}, symbol);
   ASSERT_EQ(mono.bitmaps.size(), 1u);
   const auto& m = mono.bitmaps[0];
   EXPECT_EQ(m.bmiSrc.bmiHeader.biBitCount, 1);
@@ -94,7 +86,7 @@ TEST(DrawQRTest, BitmapIsMonochromeOnlyForBlackOnSolidWhite) {
       ASSERT_EQ(!bit, symbol.IsBlack(row, column)) << row << "," << column;
     }
 
-  const Drawn yellow = Draw({0, 0, 200, 200}, symbol, 0, drwBitmap, true, 0x00FFFF);
+  const Drawn yellow = Draw({0, 0, 200, 200}, symbol, 0x00FFFF);
   const auto& y = yellow.bitmaps.at(0);
   EXPECT_EQ(y.bmiSrc.bmiHeader.biBitCount, 24);
   ASSERT_FALSE(symbol.IsBlack(1, 1));   // inside the finder pattern's ring
@@ -104,81 +96,10 @@ TEST(DrawQRTest, BitmapIsMonochromeOnlyForBlackOnSolidWhite) {
   EXPECT_EQ(yellow.brushAfter, 0x00FFFFu);
 }
 
-// The modules the fills cover, on a grid of `size` units from (x0, y0); fails on a fill that
-// is not made of whole modules.
-std::vector<std::vector<bool>> Covered(const std::vector<TRect>& fills, int x0, int y0, int size) {
-  std::vector<std::vector<bool>> dark(21, std::vector<bool>(21, false));
-  for (const TRect& f : fills) {
-    EXPECT_EQ((f.Left - x0) % size, 0);
-    EXPECT_EQ((f.Right - x0) % size, 0);
-    EXPECT_EQ((f.Top - y0) % size, 0);
-    EXPECT_EQ((f.Bottom - y0) % size, 0);
-    for (int row = (f.Top - y0) / size; row < (f.Bottom - y0) / size; ++row)
-      for (int column = (f.Left - x0) / size; column < (f.Right - x0) / size; ++column) {
-        EXPECT_FALSE(dark.at(row).at(column)) << "filled twice";
-        dark[row][column] = true;
-      }
-  }
-  return dark;
-}
-
-TEST(DrawQRTest, RectanglesAndRegionFillWholeModulesCentredInTheRectangle) {
-  const Symbol21 symbol;
-  std::vector<std::vector<bool>> expected(21, std::vector<bool>(21));
-  for (int row = 0; row < 21; ++row)
-    for (int column = 0; column < 21; ++column) expected[row][column] = symbol.IsBlack(row, column);
-
-  const struct {
-    TRect r;
-    int x0, y0;  // top-left of the modules
-  } cases[] = {
-      {{100, 200, 205, 305}, 100, 200},  // 105 = 21 x 5: no remainder
-      {{100, 200, 210, 310}, 102, 202},  // remainder 5: 2 off the left and top, 3 off the far sides
-  };
-  for (TQRDrawingMode mode : {drwRectangles, drwRegion}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(mode);
-      const Drawn d = Draw(c.r, symbol, 0, mode, true, 0x00FF00);
-      ASSERT_GT(d.fills.size(), 1u);
-      EXPECT_EQ(d.fills[0], c.r);
-      const std::vector<TRect> modules(d.fills.begin() + 1, d.fills.end());
-      EXPECT_EQ(Covered(modules, c.x0, c.y0, 5), expected);
-      // Modules in the pen colour; the brush as before the call afterwards.
-      EXPECT_EQ(d.brushColors, (std::vector<uint32_t>{0x00FF00, 0x000000}));
-      EXPECT_EQ(d.brushAfter, 0x00FF00u);
-      EXPECT_EQ(d.brushStyleAfter, pdf::bsSolid);
-    }
-  }
-  // The region joins runs into fewer rectangles.
-  EXPECT_LT(Draw({0, 0, 105, 105}, symbol, 0, drwRegion, true).fills.size(),
-            Draw({0, 0, 105, 105}, symbol, 0, drwRectangles, true).fills.size());
-}
-
-TEST(DrawQRTest, CornerThicknessKeepsABorderWithTheCornerMark) {
-  const Symbol21 symbol;
-  // Bitmap: the symbol in (3, 3)-(97, 97), the bars along the right and the bottom.
-  const Drawn b = Draw({0, 0, 100, 100}, symbol, 3, drwBitmap, true);
-  EXPECT_EQ(DestOf(b.bitmaps.at(0)), (TRect{3, 3, 97, 97}));
-  EXPECT_EQ(b.fills, (std::vector<TRect>{{0, 0, 100, 100}, {97, 50, 100, 97}, {50, 97, 100, 100}}));
-  EXPECT_EQ(b.brushColors, (std::vector<uint32_t>{0xFFFFFF, 0x000000}));
-  EXPECT_EQ(b.brushAfter, 0xFFFFFFu);
-  // Rectangles: the mark hugs the modules, here 105 units from (3, 3).
-  const Drawn r = Draw({0, 0, 111, 111}, symbol, 3, drwRectangles, true);
-  ASSERT_GE(r.fills.size(), 3u);
-  EXPECT_EQ(r.fills[r.fills.size() - 2], (TRect{108, 55, 111, 108}));
-  EXPECT_EQ(r.fills.back(), (TRect{55, 108, 111, 111}));
-  EXPECT_EQ(r.brushAfter, 0xFFFFFFu);
-}
-
 TEST(DrawQRTest, WithoutASymbolOnlyTheBackgroundIsFilled) {
-  const qr::TQRCodeSymbol empty;
-  for (TQRDrawingMode mode : {drwBitmap, drwRectangles, drwRegion}) {
-    const Drawn d = Draw({0, 0, 200, 200}, empty, 0, mode, true);
-    EXPECT_EQ(d.fills, (std::vector<TRect>{{0, 0, 200, 200}}));
-    EXPECT_TRUE(d.bitmaps.empty());
-  }
-  // Too small for one unit per module: the background only as well.
-  EXPECT_EQ(Draw({0, 0, 20, 20}, Symbol21(), 0, drwRectangles, true).fills.size(), 1u);
+  const Drawn d = Draw({0, 0, 200, 200}, qr::TQRCodeSymbol());
+  EXPECT_EQ(d.fills, (std::vector<TRect>{{0, 0, 200, 200}}));
+  EXPECT_TRUE(d.bitmaps.empty());
 }
 
 // The title page's way: a symbol at level H without quiet zone in a 20 mm square, saved,
@@ -196,7 +117,7 @@ TEST(DrawQRTest, PrintedSymbolDecodesToThePayload) {
   certfill::testing::TempDir dir;
   auto doc = pdf::testing::NewProgramDocument();
   doc->AddPage();
-  DrawQR(doc->PageCanvas(), {1000, 700, 1200, 900}, symbol, 0, drwBitmap, true);
+  DrawQR(doc->PageCanvas(), {1000, 700, 1200, 900}, symbol);
   const auto file = dir / "qr.pdf";
   ASSERT_TRUE(doc->SaveToFile(file));
   EXPECT_EQ(certfill::testing::QpdfProblems(file), "");

@@ -114,7 +114,7 @@ TEST(DocumentGdiTest, SavingWithoutAPageFails) {
 TEST(DocumentGdiTest, ASharedFontSourceMeasuresTheSame) {
   FontSource fonts;
   auto own = NewProgramDocument();
-  TPdfDocumentGDI shared(false, 0, false, &fonts);
+  TPdfDocumentGDI shared(0, &fonts);
   shared.SetScreenLogPixels(254);
   for (TPdfDocumentGDI* doc : {own.get(), &shared}) {
     doc->AddPage();

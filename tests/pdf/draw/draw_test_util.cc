@@ -7,7 +7,6 @@ namespace certfill::pdf::testing {
 std::unique_ptr<TPdfDocumentGDI> NewProgramDocument() {
   auto doc = std::make_unique<TPdfDocumentGDI>();
   doc->SetScreenLogPixels(254);
-  doc->SetDefaultPaperSize(psA4);
   doc->SetDefaultPageLandscape(true);
   return doc;
 }
@@ -18,8 +17,7 @@ std::string ReplayCurrentPage(TPdfDocumentGDI& doc, TPdfEnum* engine) {
   if (!page->PageMetaFile()) return {};
   page->SetPageCurrentMetaFile();
   doc.Canvas().SetPage(page);
-  doc.Canvas().RenderMetaFile(*page->PageCurrentMetaFile(), 1, 1, 0, 0, tpSetTextJustification, 99,
-                              101, tcClipReference, engine);
+  doc.Canvas().RenderMetaFile(*page->PageCurrentMetaFile(), engine);
   page->ReleasePageCurrentMetaFile();
   return doc.Canvas().Contents()->Writer().ToPDFString();
 }

@@ -240,15 +240,6 @@ TEST(ImageTest, IdenticalBitmapsShareOneImageAcrossPages) {
   EXPECT_EQ(Count(pdf, "/Img1 Do"), 1u);
   EXPECT_EQ(doc->XObjectList().ItemCount(), 2);
   EXPECT_EQ(doc->GetXObjectIndex("Img1"), 1);
-
-  // Reuse off: every bitmap its own image.
-  auto separate = NewProgramDocument();
-  separate->SetForceNoBitmapReuse(true);
-  separate->AddPage();
-  separate->PageCanvas().StretchDraw({100, 100, 300, 300}, Monochrome21());
-  separate->PageCanvas().StretchDraw({500, 100, 700, 300}, Monochrome21());
-  ReplayCurrentPage(*separate);
-  EXPECT_EQ(separate->XObjectList().ItemCount(), 2);
 }
 
 TEST(ImageTest, ColourBitmapIsWrittenAsDeviceRgb) {
@@ -273,8 +264,7 @@ TEST(ImageTest, ColourBitmapIsWrittenAsDeviceRgb) {
                         12 + 103)),
       1u);
 
-  // A fixed transparent colour is masked out.
-  b.SetTransparent(true);
+  // A transparent colour is masked out.
   b.SetTransparentColor(0xFFFFFF);
   TPdfImage masked(doc.get(), b);
   EXPECT_NE(dynamic_cast<TPdfArray*>(masked.Attributes().ValueByName("Mask")), nullptr);
