@@ -118,7 +118,8 @@ void RemoveTemporaryFilesOnInterrupt() {
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
   if (target_.empty() || !target_.has_filename()) Fail("Cannot write", target_, EISDIR);
-  if (target_.filename().native().size() > kFileNameMax) Fail("Cannot write", target_, ENAMETOOLONG);
+  if (target_.filename().native().size() > kFileNameMax)
+    Fail("Cannot write", target_, ENAMETOOLONG);
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail("Cannot write", target_, EISDIR);
@@ -201,8 +202,7 @@ std::string AtomicFile::ReadBack(int64_t offset, size_t len) {
 
 void AtomicFile::Close() {
   if (fd_ < 0) {
-    if (temp_.empty() || committed_)
-      throw EFileError("Close of a closed file " + target_.string());
+    if (temp_.empty() || committed_) throw EFileError("Close of a closed file " + target_.string());
     return;
   }
   Flush();

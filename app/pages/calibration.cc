@@ -1,12 +1,18 @@
 #include "app/pages/calibration.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/pages/manufacturers.h"
 #include "app/pages/page_layout.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/workbook/cell_int.h"
+#include "file/atomic_file.h"
+#include "pdf/byte_stream.h"
+#include "pdf/errors.h"
 #include "pdf/font/font_source.h"
 
 namespace certfill {
@@ -240,12 +246,30 @@ std::array<std::filesystem::path, 3> WriteCalibration(const AppState& state, int
   std::optional<pdf::FontSource> own;
   if (!fonts) fonts = &own.emplace();
   const auto files = CalibrationFiles(folder, maker);
-  for (int i = 0; i < 3; ++i) {
-    PdfCertificateDocument doc(fonts);
-    BuildCalibration(state, maker, i, doc);
-    if (!doc.SaveToFile(files[i]))
-      throw ECalibrationWrite("Не удалось записать файл «" + files[i].string() +
-                              "»: проверьте, что папка есть и в неё можно писать.");
+  // The three pages are one set, like the certificates' files: all replaced or none.
+  std::vector<std::unique_ptr<AtomicFile>> written;
+  size_t i = 0;
+  auto cannot_write = [&](const std::filesystem::path& file) {
+    return ECalibrationWrite("Не удалось записать файл «" + file.string() +
+                             "»: " + WhyNotWritable(file) + ".");
+  };
+  try {
+    for (; i < files.size(); ++i) {
+      written.push_back(std::make_unique<AtomicFile>(files[i]));
+      pdf::TFileByteStream stream(*written.back());
+      PdfCertificateDocument doc(fonts);
+      BuildCalibration(state, maker, static_cast<int>(i), doc);
+      doc.WriteTo(stream);
+    }
+    std::vector<AtomicFile*> set;
+    for (const auto& file : written) set.push_back(file.get());
+    AtomicFile::CommitAll(set);
+  } catch (const EReplaceError& e) {
+    throw cannot_write(e.target());
+  } catch (const EFileError&) {
+    throw cannot_write(files[std::min(i, files.size() - 1)]);
+  } catch (const pdf::EPdfStreamError&) {
+    throw cannot_write(files[std::min(i, files.size() - 1)]);
   }
   return files;
 }

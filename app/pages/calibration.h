@@ -53,8 +53,7 @@ void BuildCalibration(const AppState& state, int maker, int page, CertificateDoc
 std::array<std::filesystem::path, 3> CalibrationFiles(const std::filesystem::path& folder,
                                                       int maker);
 
-// Writes the three files, each whole or not at all (an earlier file of that name stays intact
-// otherwise). ECalibrationWrite naming the file that could not be written; ECellConversion as
+// Writes the three files as one set: all of them replace the earlier ones, or none does. ECalibrationWrite naming the file that could not be written; ECellConversion as
 // above. `fonts`, when given, is shared by the three documents and must outlive the call.
 std::array<std::filesystem::path, 3> WriteCalibration(const AppState& state, int maker,
                                                       const std::filesystem::path& folder,

@@ -67,11 +67,14 @@ TEST(Progress, SaveOnTheCallingThreadInFileOrder) {
     SCOPED_TRACE(threads);
     std::vector<std::pair<int, int>> seen;
     std::set<std::thread::id> callers;
-    CheckAndSave(state, dir.path(), [&](int file, int done, int total) {
-      callers.insert(std::this_thread::get_id());
-      EXPECT_EQ(total, 25);
-      seen.emplace_back(file, done);
-    }, nullptr, threads);
+    CheckAndSave(
+        state, dir.path(),
+        [&](int file, int done, int total) {
+          callers.insert(std::this_thread::get_id());
+          EXPECT_EQ(total, 25);
+          seen.emplace_back(file, done);
+        },
+        nullptr, threads);
     EXPECT_EQ(callers, std::set<std::thread::id>{std::this_thread::get_id()});
     ASSERT_FALSE(seen.empty());
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]) << i;
@@ -84,11 +87,10 @@ TEST(Progress, SaveOnTheCallingThreadInFileOrder) {
     fs::copy_file(testing::SourceDir() / "examples/attestaty-11a.xlsx", books.back());
   }
   std::vector<int> counted;
-  FillWorkbooks(books, 0, std::nullopt, 2, ProcessFonts(),
-                [&](int done, int total) {
-                  EXPECT_EQ(total, 4);
-                  counted.push_back(done);
-                });
+  FillWorkbooks(books, 0, std::nullopt, 2, ProcessFonts(), [&](int done, int total) {
+    EXPECT_EQ(total, 4);
+    counted.push_back(done);
+  });
   EXPECT_EQ(counted, (std::vector<int>{1, 2, 3, 4}));
 }
 
