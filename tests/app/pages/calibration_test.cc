@@ -241,6 +241,66 @@ TEST(Calibration, EachCorrectionMovesItsLabelledFrame) {
   }
 }
 
+// Each text frame carries two short ticks, above and below, where its lines are aligned: the
+// middle of a centred item, the right edge of a right-aligned one; a left-aligned item has none.
+TEST_P(CalibrationFrames, TicksWhereTheLinesAreAligned) {
+  const RecordingPage calibration = Pages(0).second;
+  const auto frames = Frames(calibration);
+  const auto strokes = calibration.Strokes();
+  struct Case {
+    const char* label;
+    TextAlign align;
+  };
+  for (const Case& c : {Case{"Фамилия (C17, D17)", alCenter}, Case{"Текст F3–F5", alRight},
+                        Case{"Текст A3–A8", alCenter}, Case{"Текст G3 (C19, D19)", alLeft},
+                        Case{"Знак «/»", alLeft}}) {
+    SCOPED_TRACE(c.label);
+    const Frame f = FindFrame(frames, c.label);
+    const int bottom = f.top + f.height;
+    std::vector<int> above, below;
+    for (const auto& s : strokes) {
+      if (s[0] != s[2]) continue;
+      if (s[1] == f.top - 30 && s[3] == f.top) above.push_back(s[0]);
+      if (s[1] == bottom && s[3] == bottom + 30) below.push_back(s[0]);
+    }
+    std::vector<int> expected;
+    if (c.align == alCenter) expected = {f.left + f.width / 2};
+    if (c.align == alRight) expected = {f.left + f.width};
+    EXPECT_EQ(above, expected);
+    EXPECT_EQ(below, expected);
+  }
+}
+
+// The heading stays at the top unless a page shift brings frames up into it: then it goes to the
+// bottom of the page. Wherever it is, no frame runs through it.
+TEST(Calibration, HeadingKeepsClearOfTheFrames) {
+  struct Case {
+    int page;
+    const char* down;  // the page's shift downwards, mm
+    bool at_bottom;
+  };
+  for (const Case& c : {Case{1, "0", false}, Case{1, "-20", true}, Case{2, "0", false},
+                        Case{2, "-10", true}}) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + c.down);
+    Workbook book = Book();
+    book.tables[2][11 + c.page][3] = c.down;
+    RecordingDocument doc;
+    BuildCalibration(CalibrationState(0, &book), 0, c.page, doc);
+    RecordingPage& page = doc.pages.at(0);
+    std::optional<DrawCall> heading;
+    for (const auto& call : page.calls)
+      if (call.kind == DrawCall::kText && call.text.rfind("Калибровка:", 0) == 0) heading = call;
+    ASSERT_TRUE(heading);
+    const int height = heading->points * 3 / 2, width = page.TextWidth(heading->text);
+    EXPECT_EQ(heading->y, c.at_bottom ? 2100 - 110 - height : 110);
+    for (const Frame& f : Frames(page)) {
+      const bool apart = heading->x + width <= f.left || f.left + f.width <= heading->x ||
+                         heading->y + height <= f.top || f.top + f.height <= heading->y;
+      EXPECT_TRUE(apart) << f.label;
+    }
+  }
+}
+
 TEST(Calibration, WithoutABookNothingIsShifted) {
   RecordingDocument plain, zero;
   BuildCalibration(CalibrationState(3), 3, 0, plain);
