@@ -12,7 +12,7 @@ struct PrintJob {
   std::vector<std::string> files;
   std::string printer;  // empty: the system's default printer
   int copies = 1;
-  std::string pages;  // "1-3,5": a page is a pupil; empty: every page
+  std::string pages;     // "1-3,5": a page is a pupil; empty: every page
   bool reverse = false;  // last page first: with numbered blanks the order decides who gets which
   std::string title;     // empty: lp names the job after the file
 };

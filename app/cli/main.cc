@@ -559,7 +559,8 @@ int Run(int argc, char** argv) {
   print->add_option("ФАЙЛ", print_job.files, "Файлы PDF")->required();
   print->add_option("--printer", print_job.printer, "Принтер (по умолчанию — принтер системы)")
       ->type_name("ПРИНТЕР");
-  print->add_option("--copies", print_job.copies, "Число копий")->check(CLI::Range(1, 999).description(""));
+  print->add_option("--copies", print_job.copies, "Число копий")
+      ->check(CLI::Range(1, 999).description(""));
   print->add_option("--pages", print_job.pages, "Страницы, например 1-3,5 (страница — ученик)")
       ->type_name("СТРАНИЦЫ");
   print->add_flag("--reverse", print_job.reverse,

@@ -138,8 +138,12 @@ void QtDialogs::ShowSaved(QWidget* parent, const std::array<std::filesystem::pat
   QPushButton* open = box.addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   box.exec();
-  if (box.clickedButton() == open)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(files[0].parent_path())));
+  if (box.clickedButton() != open) return;
+  const QString folder = FromPath(files[0].parent_path());
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+    ShowError(parent, QStringLiteral("Не удалось открыть папку «%1»: в системе не настроен "
+                                     "файловый менеджер. Откройте её сами.")
+                          .arg(folder));
 }
 
 bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer, int pages) {
@@ -147,12 +151,17 @@ bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer, int pages) {
   dialog.setMinMax(1, pages);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   const QPageLayout layout = printer.pageLayout();
   if (dialog.exec() != QDialog::Accepted) return false;
   // The sheet stays as the file has it: landscape, its own size, actual size.
   printer.setPageLayout(layout);
   printer.setFullPage(true);
   return true;
+}
+
+void QtDialogs::ShowNotice(QWidget* parent, const QString& message) {
+  QMessageBox::information(parent, Title(parent), message);
 }
 
 bool QtDialogs::Confirm(QWidget* parent, const QString& message) {

@@ -6,7 +6,6 @@
 #include "app/check.h"
 #include "app/gui/main_window.h"
 #include "app/pages/pdf_certificate_document.h"
-#include "app/workbook/workbook_import.h"
 
 namespace certfill {
 
@@ -58,11 +57,14 @@ void MainWindow::BookLoaded(const std::filesystem::path& file) {
 
 void MainWindow::BookFailed(const QString& reason) {
   // The earlier workbook is still in memory; saving it now would print what the clerk did not
-  // mean to, so the save waits for a workbook that imports.
+  // mean to, so the save (and the pupil choice) waits for a workbook that imports.
+  book_failure_ = reason;
   SaveButton.setEnabled(false);
+  PupilsButton.setEnabled(false);
   checked_for_ = kNotChecked;
   ShowBook(QStringLiteral("Не загружено: ") + reason);
-  if (findings_) findings_->Show(QStringLiteral("Книга не прочитана: ") + reason, {});
+  if (findings_) findings_->ShowUnchecked(QStringLiteral("Книга не прочитана: ") + reason);
+  FollowState();
 }
 
 bool MainWindow::BookChanged() const {
@@ -89,7 +91,7 @@ bool MainWindow::CheckBook() {
   } catch (const std::exception& e) {  // no face to print with
     if (!findings_) findings_ = std::make_unique<FindingsWindow>(this);
     findings_->SetRecheck([this] { RereadBook(); });
-    findings_->Show(book + QStringLiteral("\n") + QString::fromUtf8(e.what()), {});
+    findings_->ShowUnchecked(book + QStringLiteral("\n") + QString::fromUtf8(e.what()));
     return false;
   }
   if (!HasErrors(found)) checked_for_ = index;
@@ -103,16 +105,7 @@ bool MainWindow::CheckBook() {
 }
 
 void MainWindow::RereadBook() {
-  if (book_.empty()) return;
-  try {
-    ImportWorkbook(*state_, book_);
-  } catch (const std::exception& e) {
-    BookFailed(QString::fromUtf8(e.what()));
-    return;
-  }
-  pupils_panel_.setText(
-      QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count));
-  BookLoaded(book_);
+  if (!book_.empty()) LoadWorkbook(book_);
 }
 
 }  // namespace certfill
