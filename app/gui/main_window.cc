@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
 #include <exception>
@@ -157,6 +158,11 @@ void MainWindow::BuildLoadGroup() {
   OpenButton.setText(QStringLiteral("Открыть"));
   OpenButton.setToolTip(QStringLiteral("Загрузить данные"));
   OpenButton.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  // The group is coloured with the highlight colour while it is the current step; the focus
+  // ring, drawn in that colour too, would vanish on it.
+  QPalette palette = OpenButton.palette();
+  palette.setColor(QPalette::Highlight, SystemColor(QPalette::WindowText));
+  OpenButton.setPalette(palette);
 }
 
 void MainWindow::BuildManufacturerGroup() {
@@ -538,7 +544,18 @@ void MainWindow::ShowGuide() {
 
 void MainWindow::ShowPreview() {
   if (!FilesCurrent()) return;
-  if (!preview_) preview_ = std::make_unique<PreviewWindow>(this);
+  if (!preview_) {
+    preview_ = std::make_unique<PreviewWindow>(this);
+    // Beside the main window, not over it: right of it when there is room, else left.
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int right = frame.right() + 8;
+    const int x =
+        right + preview_->frameGeometry().width() <= screen.right() || screen.isEmpty()
+            ? right
+            : std::max(screen.left(), frame.left() - preview_->frameGeometry().width() - 8);
+    preview_->move(x, std::max(screen.top(), frame.top()));
+  }
   auto files = OutputFiles(*saved_folder_, saved_stem_);
   preview_->Open(QString::fromStdString(saved_stem_),
                  {PreviewFile{QString::fromUtf8(kFileTitles[0]), files[0], saved_pupils_[0], 0},
