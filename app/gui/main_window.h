@@ -64,7 +64,7 @@ class MainWindow : public QWidget {
   // The check's findings, null until a check found something.
   FindingsWindow* findings() const { return findings_.get(); }
   // What the window says about the loaded workbook (shown on the progress bar when idle).
-  QString BookText() const { return ImportProgress.format(); }
+  QString BookText() const { return ImportProgress.toolTip(); }
   // The status bar's panels: the pupils loaded (and chosen), the manufacturer chosen.
   QString PupilsPanelText() const { return pupils_text_; }
   QString ManufacturerPanelText() const { return manufacturer_panel_.text(); }

@@ -24,8 +24,10 @@ std::filesystem::file_time_type ModificationTime(const std::filesystem::path& fi
 }  // namespace
 
 void MainWindow::ShowBook(const QString& text) {
-  // The progress bar is full after an import: its text line says what was read.
-  QString format = text;
+  // The progress bar is full after an import: its text line says what was read. A long text
+  // (a failure's reason) is shortened to the bar, whole in the tooltip.
+  QString format =
+      ImportProgress.fontMetrics().elidedText(text, Qt::ElideRight, ImportProgress.width() - 8);
   ImportProgress.setFormat(format.replace(QLatin1Char('%'), QStringLiteral("%%")));
   ImportProgress.setTextVisible(!text.isEmpty());
   ImportProgress.setToolTip(text);
