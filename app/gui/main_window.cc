@@ -13,6 +13,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/gui/calibration_menu.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
 #include "app/gui/preview_window.h"
@@ -225,7 +226,6 @@ void MainWindow::BuildButtons() {
   PrintButton.setToolTip(QStringLiteral("Печать в натуральную величину (Ctrl+P)"));
   PrintButton.setToolButtonStyle(Qt::ToolButtonIconOnly);
   PrintButton.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  PrintButton.hide();
 }
 
 void MainWindow::BuildStatusBar() {
@@ -442,18 +442,12 @@ void MainWindow::ChooseManufacturer(int index) {
 
 void MainWindow::FollowState() {
   const bool current = FilesCurrent();
-  for (QToolButton* button : {&PreviewButton, &PrintButton}) {
-    button->setVisible(saved_state_ != nullptr);
-    button->setEnabled(current);
-  }
-  PrintButton.setEnabled(current && !Printing());
-  if (!current && saved_state_) {
-    PreviewButton.setToolTip(QStringLiteral("Просмотр: сначала сохраните бланки этой книги"));
-    PrintButton.setToolTip(QStringLiteral("Печать: сначала сохраните бланки этой книги"));
-  } else {
-    PreviewButton.setToolTip(QStringLiteral("Просмотр"));
-    PrintButton.setToolTip(QStringLiteral("Печать в натуральную величину (Ctrl+P)"));
-  }
+  PreviewButton.setVisible(saved_state_ != nullptr);
+  PreviewButton.setEnabled(current);
+  PreviewButton.setToolTip(current || !saved_state_
+                               ? QStringLiteral("Просмотр")
+                               : QStringLiteral("Просмотр: сначала сохраните бланки этой книги"));
+  PrintButton.setEnabled(!Printing());
   if (!book_failure_.isEmpty()) {
     SetTextColor(GuidanceLine, SystemColor(QPalette::WindowText));
     SetGuidance(kTextLoadFailed);
@@ -599,20 +593,61 @@ void MainWindow::ChoosePupils() {
 }
 
 void MainWindow::Print() {
-  if (!FilesCurrent() || Printing()) return;
-  QMenu menu(this);
-  const auto files = OutputFiles(*saved_folder_, saved_stem_);
-  for (int i = 0; i < 3; ++i) {
-    menu.addAction(QStringLiteral("%1 — %2").arg(QString::fromUtf8(kFileTitles[i]),
-                                                 FromPath(files[i].filename())),
-                   this, [this, i] { PrintFile(i); });
+  if (Printing()) return;
+  PrintMenu()->exec(PrintButton.mapToGlobal(QPoint(0, PrintButton.height())));
+}
+
+std::unique_ptr<QMenu> MainWindow::PrintMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  if (FilesCurrent()) {
+    const auto files = OutputFiles(*saved_folder_, saved_stem_);
+    for (int i = 0; i < 3; ++i) {
+      menu->addAction(QStringLiteral("%1 — %2").arg(QString::fromUtf8(kFileTitles[i]),
+                                                    FromPath(files[i].filename())),
+                      this, [this, i] { PrintFile(i); });
+    }
+  } else {
+    menu->addAction(QStringLiteral("Бланки: сначала сохраните бланки этой книги"))
+        ->setEnabled(false);
   }
-  menu.exec(PrintButton.mapToGlobal(QPoint(0, PrintButton.height())));
+  if (!calibration_files_.empty()) menu->addSeparator();
+  for (const std::filesystem::path& file : calibration_files_) {
+    menu->addAction(FromPath(file.filename()), this, [this, file] { PrintPdf(file); });
+  }
+  menu->addSeparator();
+  // Any manufacturer's calibration pages, before a workbook too (then without shifts).
+  QMenu* calibration = menu->addMenu(QStringLiteral("Калибровочные страницы"));
+  for (int maker = 0; maker < kManufacturers; ++maker) {
+    QAction* action = calibration->addAction(
+        QString::fromStdString(atttemp()[static_cast<size_t>(maker)].name) + QStringLiteral("…"),
+        this, [this, maker] { WriteCalibrationPages(*this, dialogs_, maker); });
+    action->setCheckable(maker == ManufacturerList.currentIndex());
+    action->setChecked(action->isCheckable());
+  }
+  return menu;
+}
+
+void MainWindow::AddCalibrationFiles(const std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& file : files) {
+    if (std::find(calibration_files_.begin(), calibration_files_.end(), file) ==
+        calibration_files_.end())
+      calibration_files_.push_back(file);
+  }
+}
+
+void MainWindow::ShowStatus(const QString& text, int milliseconds) {
+  StatusBar.showMessage(
+      StatusBar.fontMetrics().elidedText(text, Qt::ElideMiddle, StatusBar.width() - 16),
+      milliseconds);
 }
 
 void MainWindow::PrintFile(int file) {
-  if (Printing() || !FilesCurrent() || file < 0 || file > 2) return;
-  const std::filesystem::path path = OutputFiles(*saved_folder_, saved_stem_)[file];
+  if (!FilesCurrent() || file < 0 || file > 2) return;
+  PrintPdf(OutputFiles(*saved_folder_, saved_stem_)[file]);
+}
+
+void MainWindow::PrintPdf(const std::filesystem::path& path) {
+  if (Printing()) return;
   if (!AnyPrinter()) {
     dialogs_.ShowError(this, NoPrinterMessage());
     return;
@@ -631,7 +666,7 @@ void MainWindow::PrintFile(int file) {
   if (!printer.outputFileName().isEmpty()) {
     dialogs_.ShowError(this, QStringLiteral("Печать в файл не нужна: файлы PDF уже записаны в "
                                             "папку «%1». Выберите принтер.")
-                                 .arg(FromPath(saved_folder_->filename())));
+                                 .arg(FromPath(path.parent_path())));
     return;
   }
   {
@@ -649,7 +684,7 @@ void MainWindow::PrintFile(int file) {
   print_progress_->setMinimumDuration(0);
   connect(print_progress_.get(), &QProgressDialog::canceled, this, [this] {
     EndPrint();
-    StatusBar.showMessage(QStringLiteral("Печать отменена"), 10000);
+    ShowStatus(QStringLiteral("Печать отменена"), 10000);
   });
   lp_ = StartLp(job, [this, name, printer_name](const QString& error, const QString& said) {
     EndPrint();
@@ -657,11 +692,10 @@ void MainWindow::PrintFile(int file) {
       dialogs_.ShowError(this, error);
       return;
     }
-    StatusBar.showMessage(
-        QStringLiteral("Файл «%1» передан на принтер «%2»%3")
-            .arg(name, printer_name,
-                 said.isEmpty() ? QString() : QStringLiteral(", задание ") + said),
-        30000);
+    ShowStatus(QStringLiteral("Файл «%1» передан на принтер «%2»%3")
+                   .arg(name, printer_name,
+                        said.isEmpty() ? QString() : QStringLiteral(", задание ") + said),
+               30000);
   });
   print_progress_->show();
   FollowState();

@@ -15,6 +15,7 @@
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -80,6 +81,17 @@ class MainWindow : public QWidget {
   // Prints one of the saved files (0 title, 1 blank page 1, 2 blank page 2) at actual size: the
   // file goes to the print system in the background.
   void PrintFile(int file);
+  // Prints any written PDF file (calibration pages) the same way.
+  void PrintPdf(const std::filesystem::path& file);
+  // Calibration pages written: the print menu offers them from now on.
+  void AddCalibrationFiles(const std::vector<std::filesystem::path>& files);
+  // «Печать»'s menu: the saved files (while current), the calibration pages written, and
+  // «Калибровочные страницы» of any manufacturer, with or without a workbook.
+  std::unique_ptr<QMenu> PrintMenu();
+  // A message on the status bar for a while, shortened in the middle to its width.
+  void ShowStatus(const QString& text, int milliseconds);
+  // A workbook is loaded and its last import succeeded.
+  bool BookCurrent() const { return !book_.empty() && book_failure_.isEmpty(); }
   // A print job is being handed to the print system.
   bool Printing() const { return lp_ != nullptr; }
   // The saved files are those of the loaded workbook, manufacturer and pupil choice.
@@ -92,7 +104,7 @@ class MainWindow : public QWidget {
   void ShowGuide();                    // «П»: the help window
   void ShowPreview();                  // «Просмотр»: the files of the last save
   void ChoosePupils();                 // «Ученики»: the pupils to write
-  void Print();                        // «Печать»: a menu of the saved files
+  void Print();                        // «Печать»: PrintMenu()
 
   // The controls, public for tests and screenshots.
   QGroupBox LoadGroup{this};  // step 1: «Загрузите данные»
@@ -106,7 +118,7 @@ class MainWindow : public QWidget {
   QPushButton HelpButton{this};  // «П»
   QToolButton PreviewButton{this};
   QToolButton PupilsButton{this};  // «Ученики», enabled once a workbook is loaded
-  QToolButton PrintButton{this};   // «Печать», shown with «Просмотр» after a save
+  QToolButton PrintButton{this};   // «Печать»: the saved files, calibration pages
   QStatusBar StatusBar{this};
 
  protected:
@@ -170,6 +182,7 @@ class MainWindow : public QWidget {
   std::unique_ptr<FindingsWindow> findings_;
   std::unique_ptr<QProcess> lp_;  // the print job on its way, null when none
   std::unique_ptr<QProgressDialog> print_progress_;
+  std::vector<std::filesystem::path> calibration_files_;
   // The manufacturer whose check of the loaded workbook found no error (-1: all of them), or
   // kNotChecked; a save for it needs no second check before the folder is chosen.
   static constexpr int kNotChecked = -2;

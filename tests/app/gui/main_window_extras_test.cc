@@ -225,6 +225,8 @@ TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
   ASSERT_EQ(w.dialogs.saved.size(), 1u);
   EXPECT_EQ(w.dialogs.saved[0], OutputFiles(dir.path(), "attestaty-11a_строки_5,7,8"));
   for (const auto& file : w.dialogs.saved[0]) EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(w.window.PrintMenu()->actions().at(0)->text(),
+            "Титульный лист — attestaty-11a_строки_5,7,8_Titul.pdf");
   EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
 
   // The list opens with the choice ticked; ticking everyone is the whole class again.
@@ -304,7 +306,7 @@ TEST(MainWindowExtras, ReReadKeepsTheChosenPupilsWhereverTheirRowsWent) {
   EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 24 бланков(а)");
   // The files of the choice are not those of the data now: no preview, no print.
   EXPECT_FALSE(w.window.FilesCurrent());
-  EXPECT_FALSE(w.window.PrintButton.isEnabled());
+  EXPECT_FALSE(w.window.PrintMenu()->actions().at(0)->isEnabled());
   EXPECT_FALSE(w.window.PreviewButton.isEnabled());
 }
 
