@@ -38,14 +38,27 @@ std::unique_ptr<QTranslator> InstallQtTranslations() {
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     return nullptr;
   QCoreApplication::installTranslator(translator.get());
+  // Dates, numbers and page sizes of Qt's dialogs in Russian too, whatever LANG says.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   return translator;
 }
+
+namespace {
+
+// The desktop's own file dialogs speak the system's language; Qt's speak Russian always.
+QFileDialog::Options RussianFileDialog() {
+  return QLocale::system().language() == QLocale::Russian ? QFileDialog::Options()
+                                                          : QFileDialog::DontUseNativeDialog;
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> QtDialogs::OpenWorkbook(QWidget* parent) {
   QString file =
       QFileDialog::getOpenFileName(parent, QString(), last_folder_,
                                    QStringLiteral("Форма с данными (*.xlsx *.ods *.xls);;"
-                                                  "Все файлы (*)"));
+                                                  "Все файлы (*)"),
+                                   nullptr, RussianFileDialog());
   if (file.isEmpty()) return std::nullopt;
   last_folder_ = QFileInfo(file).absolutePath();
   return ToPath(file);
@@ -54,7 +67,8 @@ std::optional<std::filesystem::path> QtDialogs::OpenWorkbook(QWidget* parent) {
 std::optional<std::filesystem::path> QtDialogs::SelectFolder(QWidget* parent,
                                                              const QString& caption) {
   // Without a remembered folder the dialog picks its own place.
-  QString folder = QFileDialog::getExistingDirectory(parent, caption, output_folder_);
+  QString folder = QFileDialog::getExistingDirectory(
+      parent, caption, output_folder_, QFileDialog::ShowDirsOnly | RussianFileDialog());
   if (folder.isEmpty()) return std::nullopt;
   output_folder_ = folder;
   return ToPath(folder);
