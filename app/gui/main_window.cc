@@ -669,11 +669,12 @@ void MainWindow::PrintPdf(const std::filesystem::path& path) {
                                  .arg(FromPath(path.parent_path())));
     return;
   }
+  QString cut;
   {
     BusyCursor busy;
-    const QString cut = CutWarning(CutPages(doc, PrintableArea(printer)));
-    if (!cut.isEmpty() && !dialogs_.Confirm(this, cut)) return;
+    cut = CutWarning(CutPages(doc, PrintableArea(printer)));
   }
+  if (!cut.isEmpty() && !dialogs_.Confirm(this, cut)) return;
   const PrintJob job = JobFor(printer, path);
   const QString name = FromPath(path.filename()), printer_name = printer.printerName();
   print_progress_ = std::make_unique<QProgressDialog>(

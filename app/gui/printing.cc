@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPageLayout>
-#include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
