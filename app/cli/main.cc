@@ -24,6 +24,7 @@
 #include "app/pages/manufacturers.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
+#include "app/print_job.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
@@ -348,24 +349,13 @@ int Calibrate(const std::string& maker, const std::string& book, std::string out
 
 // Hands written PDF files to the system's print service (CUPS' lp) at actual size: scaling off,
 // never fitted to the page.
-int Print(const std::vector<std::string>& files, const std::string& printer, int copies,
-          const std::string& pages) {
-  for (const std::string& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    char head[5] = {};
-    in.read(head, 5);
-    if (!in || std::string(head, 5) != "%PDF-") {
-      std::cerr << "certfill: «" << file << "» — не файл PDF или его нельзя прочитать\n";
-      return kBadInput;
-    }
+int Print(const PrintJob& job) {
+  if (const std::string bad = FirstNonPdf(job.files); !bad.empty()) {
+    std::cerr << "certfill: «" << bad << "» — не файл PDF или его нельзя прочитать\n";
+    return kBadInput;
   }
-  std::vector<std::string> args = {"lp", "-n", std::to_string(copies)};
-  if (!printer.empty()) args.insert(args.end(), {"-d", printer});
-  if (!pages.empty()) args.insert(args.end(), {"-P", pages});
-  for (const char* option : {"print-scaling=none", "fit-to-page=false", "scaling=100"})
-    args.insert(args.end(), {"-o", option});
-  args.push_back("--");
-  args.insert(args.end(), files.begin(), files.end());
+  std::vector<std::string> args = LpArguments(job);
+  args.insert(args.begin(), "lp");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -388,7 +378,7 @@ int Print(const std::vector<std::string>& files, const std::string& printer, int
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::cerr << "certfill: служба печати не приняла задание"
-              << (printer.empty() ? "" : " для принтера «" + printer + "»") << "\n";
+              << (job.printer.empty() ? "" : " для принтера «" + job.printer + "»") << "\n";
     return kCannotWrite;
   }
   return kOk;
@@ -564,17 +554,18 @@ int Run(int argc, char** argv) {
   calibrate->add_option("--out", calibration_out,
                         "Папка для файлов (по умолчанию — папка книги или текущая)");
 
-  std::vector<std::string> print_files;
-  std::string printer, print_pages;
-  int copies = 1;
+  PrintJob print_job;
   CLI::App* print = app.add_subcommand(
       "print", "Напечатать записанные файлы PDF в натуральную величину, без масштабирования");
-  print->add_option("ФАЙЛ", print_files, "Файлы PDF")->required();
-  print->add_option("--printer", printer, "Принтер (по умолчанию — принтер системы)")
+  print->add_option("ФАЙЛ", print_job.files, "Файлы PDF")->required();
+  print->add_option("--printer", print_job.printer, "Принтер (по умолчанию — принтер системы)")
       ->type_name("ПРИНТЕР");
-  print->add_option("--copies", copies, "Число копий")->check(CLI::Range(1, 999).description(""));
-  print->add_option("--pages", print_pages, "Страницы, например 1-3,5 (страница — ученик)")
+  print->add_option("--copies", print_job.copies, "Число копий")
+      ->check(CLI::Range(1, 999).description(""));
+  print->add_option("--pages", print_job.pages, "Страницы, например 1-3,5 (страница — ученик)")
       ->type_name("СТРАНИЦЫ");
+  print->add_flag("--reverse", print_job.reverse,
+                  "Обратный порядок: последняя страница первой (для нумерованных бланков)");
 
   SpeakRussian(app);
 
@@ -603,7 +594,7 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("calibrate"))
     return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);
-  if (app.got_subcommand("print")) return Print(print_files, printer, copies, print_pages);
+  if (app.got_subcommand("print")) return Print(print_job);
   return Template(out, example, format, force);
 }
 

@@ -28,22 +28,23 @@ std::unique_ptr<QMenu> CalibrationMenu(MainWindow& window, Dialogs& dialogs) {
   return menu;
 }
 
-std::vector<std::filesystem::path> WriteCalibrationPages(MainWindow& window, Dialogs& dialogs) {
-  const int maker = window.ManufacturerList.currentIndex();
+std::vector<std::filesystem::path> WriteCalibrationPages(MainWindow& window, Dialogs& dialogs,
+                                                         int maker) {
+  if (maker < 0) maker = window.ManufacturerList.currentIndex();
   if (maker < 0 || maker >= kManufacturers) return {};
   const auto folder =
       dialogs.SelectFolder(&window, QStringLiteral("Выберите папку для калибровочных страниц"));
   if (!folder) return {};
-  // The loaded workbook's shifts and corrections; none before a workbook was read.
-  const AppState& state = window.state();
-  const Workbook* book = state.book_name.empty() ? nullptr : &state;
+  // The loaded workbook's shifts and corrections; none before a workbook was read, nor after one
+  // failed to (the data in memory are then not that workbook's).
+  const Workbook* book = window.BookCurrent() ? &window.state() : nullptr;
   try {
     const auto files = WriteCalibration(CalibrationState(maker, book), maker, *folder);
-    window.StatusBar.showMessage(
-        QStringLiteral(
-            "Калибровочные страницы записаны в папку «%1». Печатайте их в масштабе 100 %.")
-            .arg(FromPath(*folder)),
-        30000);
+    window.ShowStatus(QStringLiteral("Калибровочные страницы записаны в папку «%1». Печатайте "
+                                     "их в масштабе 100 % («Печать»).")
+                          .arg(FromPath(*folder)),
+                      30000);
+    window.AddCalibrationFiles({files.begin(), files.end()});
     return {files.begin(), files.end()};
   } catch (const std::exception& e) {
     dialogs.ShowError(&window, QString::fromUtf8(e.what()));

@@ -38,14 +38,27 @@ std::unique_ptr<QTranslator> InstallQtTranslations() {
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     return nullptr;
   QCoreApplication::installTranslator(translator.get());
+  // Dates, numbers and page sizes of Qt's dialogs in Russian too, whatever LANG says.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   return translator;
 }
+
+namespace {
+
+// The desktop's own file dialogs speak the system's language; Qt's speak Russian always.
+QFileDialog::Options RussianFileDialog() {
+  return QLocale::system().language() == QLocale::Russian ? QFileDialog::Options()
+                                                          : QFileDialog::DontUseNativeDialog;
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> QtDialogs::OpenWorkbook(QWidget* parent) {
   QString file =
       QFileDialog::getOpenFileName(parent, QString(), last_folder_,
                                    QStringLiteral("Форма с данными (*.xlsx *.ods *.xls);;"
-                                                  "Все файлы (*)"));
+                                                  "Все файлы (*)"),
+                                   nullptr, RussianFileDialog());
   if (file.isEmpty()) return std::nullopt;
   last_folder_ = QFileInfo(file).absolutePath();
   return ToPath(file);
@@ -54,7 +67,8 @@ std::optional<std::filesystem::path> QtDialogs::OpenWorkbook(QWidget* parent) {
 std::optional<std::filesystem::path> QtDialogs::SelectFolder(QWidget* parent,
                                                              const QString& caption) {
   // Without a remembered folder the dialog picks its own place.
-  QString folder = QFileDialog::getExistingDirectory(parent, caption, output_folder_);
+  QString folder = QFileDialog::getExistingDirectory(
+      parent, caption, output_folder_, QFileDialog::ShowDirsOnly | RussianFileDialog());
   if (folder.isEmpty()) return std::nullopt;
   output_folder_ = folder;
   return ToPath(folder);
@@ -138,8 +152,12 @@ void QtDialogs::ShowSaved(QWidget* parent, const std::array<std::filesystem::pat
   QPushButton* open = box.addButton(QStringLiteral("Открыть папку"), QMessageBox::ActionRole);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   box.exec();
-  if (box.clickedButton() == open)
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(files[0].parent_path())));
+  if (box.clickedButton() != open) return;
+  const QString folder = FromPath(files[0].parent_path());
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+    ShowError(parent, QStringLiteral("Не удалось открыть папку «%1»: в системе не настроен "
+                                     "файловый менеджер. Откройте её сами.")
+                          .arg(folder));
 }
 
 bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer, int pages) {
@@ -147,12 +165,17 @@ bool QtDialogs::SetUpPrinter(QWidget* parent, QPrinter& printer, int pages) {
   dialog.setMinMax(1, pages);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   const QPageLayout layout = printer.pageLayout();
   if (dialog.exec() != QDialog::Accepted) return false;
   // The sheet stays as the file has it: landscape, its own size, actual size.
   printer.setPageLayout(layout);
   printer.setFullPage(true);
   return true;
+}
+
+void QtDialogs::ShowNotice(QWidget* parent, const QString& message) {
+  QMessageBox::information(parent, Title(parent), message);
 }
 
 bool QtDialogs::Confirm(QWidget* parent, const QString& message) {

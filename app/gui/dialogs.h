@@ -49,11 +49,15 @@ class Dialogs {
   virtual void ShowSaved(QWidget* /*parent*/,
                          const std::array<std::filesystem::path, 3>& /*files*/) {}
 
-  // The printer, copies and pages of a file of `pages` pages; the page size, landscape and actual
-  // size are set already and stay. False when the user cancelled.
+  // The printer, copies, pages and order of a file of `pages` pages; the page size, landscape and
+  // actual size are set already and stay. Printing into a file is not offered: the files are
+  // PDF already. False when the user cancelled.
   virtual bool SetUpPrinter(QWidget* /*parent*/, QPrinter& /*printer*/, int /*pages*/) {
     return false;
   }
+
+  // Something the user must know that is no error (a choice undone, a file read again).
+  virtual void ShowNotice(QWidget* /*parent*/, const QString& /*message*/) {}
 
   // A warning with «Продолжить» and «Отмена»; true to go on.
   virtual bool Confirm(QWidget* /*parent*/, const QString& /*message*/) { return true; }
@@ -71,6 +75,7 @@ class QtDialogs : public Dialogs {
                                                const std::vector<int>& checked) override;
   void ShowSaved(QWidget* parent, const std::array<std::filesystem::path, 3>& files) override;
   bool SetUpPrinter(QWidget* parent, QPrinter& printer, int pages) override;
+  void ShowNotice(QWidget* parent, const QString& message) override;
   bool Confirm(QWidget* parent, const QString& message) override;
 
  private:

@@ -71,4 +71,9 @@ void FindingsWindow::Show(const QString& book, const std::vector<Finding>& findi
   raise();
 }
 
+void FindingsWindow::ShowUnchecked(const QString& why) {
+  Show(why, {});
+  Summary.setText(QStringLiteral("Книга не проверена"));
+}
+
 }  // namespace certfill

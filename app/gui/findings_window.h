@@ -23,6 +23,8 @@ class FindingsWindow : public QWidget {
 
   // `book`: what was checked ("attestaty-11a.xlsx, прочитана в 10:42"), or why nothing could be.
   void Show(const QString& book, const std::vector<Finding>& findings);
+  // No check could be made: `why` says so, and the list is empty without claiming a clean book.
+  void ShowUnchecked(const QString& why);
   // Called by «Перечитать и проверить».
   void SetRecheck(std::function<void()> recheck) { recheck_ = std::move(recheck); }
 

@@ -7,11 +7,13 @@
 #include <QMimeData>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "app/gui/calibration_menu.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
 #include "app/gui/preview_window.h"
@@ -27,10 +29,10 @@ namespace certfill {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Dizezurizede dovodu vevevuzode zerizedire v IZ aruri");
+const QString kCaption = QStringLiteral("Заполнение бланков аттестатов");
 const QString kTextLoad = QStringLiteral("Загрузите файл с данными учащихся");
 const QString kTextLoadFailed = QStringLiteral("Ошибка загрузки данных");
-const QString kTextChoose = QStringLiteral("Выберите производителя блаков аттестатов");  // sic
+const QString kTextChoose = QStringLiteral("Выберите производителя бланков аттестатов");
 const QString kTextFolder = QStringLiteral("Выберите папку для сохранения заполненных бланков");
 const QString kTextSaved = QStringLiteral("Бланки аттестатов заполнены и сохранены!");
 
@@ -61,6 +63,36 @@ std::optional<std::filesystem::path> DroppedFile(const QMimeData* data) {
 }
 
 const char* const kFileTitles[] = {"Титульный лист", "Бланк, страница 1", "Бланк, страница 2"};
+
+// Whose pupil row y is: surname, name, patronymic and birth date on sheet 1, surname on sheet 2.
+std::vector<std::string> PupilKey(const Tables& tables, int y) {
+  const auto& marks = tables[cells::kMarksSheet][y];
+  return {marks[cells::kSurname], marks[cells::kName], marks[cells::kPatronymic],
+          marks[cells::kBirthDate], tables[cells::kListSheet][y][cells::kSurname]};
+}
+
+// The rows of the pupils `keys` in `tables`, sorted; nothing when one of them is not there
+// exactly once.
+std::optional<std::vector<int>> FindPupils(const Tables& tables,
+                                           const std::vector<std::vector<std::string>>& keys) {
+  std::vector<int> rows;
+  for (const auto& key : keys) {
+    int found = -1, times = 0;
+    for (int y = cells::kFirstPupilRow; y <= cells::kLastPupilRow; ++y) {
+      if (PupilKey(tables, y) == key) found = y, ++times;
+    }
+    if (times != 1) return std::nullopt;
+    rows.push_back(found);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The files of two saves are the same when they were written from the same data.
+bool SameData(const AppState& a, const AppState& b) {
+  return a.book_name == b.book_name && a.tables == b.tables && a.delta == b.delta &&
+         a.posarray == b.posarray && a.chosen_rows == b.chosen_rows;
+}
 
 }  // namespace
 
@@ -127,6 +159,11 @@ void MainWindow::BuildLoadGroup() {
   OpenButton.setText(QStringLiteral("Открыть"));
   OpenButton.setToolTip(QStringLiteral("Загрузить данные"));
   OpenButton.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  // The group is coloured with the highlight colour while it is the current step; the focus
+  // ring, drawn in that colour too, would vanish on it.
+  QPalette palette = OpenButton.palette();
+  palette.setColor(QPalette::Highlight, SystemColor(QPalette::WindowText));
+  OpenButton.setPalette(palette);
 }
 
 void MainWindow::BuildManufacturerGroup() {
@@ -189,7 +226,6 @@ void MainWindow::BuildButtons() {
   PrintButton.setToolTip(QStringLiteral("Печать в натуральную величину (Ctrl+P)"));
   PrintButton.setToolButtonStyle(Qt::ToolButtonIconOnly);
   PrintButton.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  PrintButton.hide();
 }
 
 void MainWindow::BuildStatusBar() {
@@ -218,6 +254,10 @@ void MainWindow::ConnectHandlers() {
   connect(&PupilsButton, &QToolButton::clicked, this, &MainWindow::ChoosePupils);
   connect(&PrintButton, &QToolButton::clicked, this, &MainWindow::Print);
   setAcceptDrops(true);
+  // Tab goes as the eye reads: the three steps, then the buttons under them from left to right.
+  QWidget* order[] = {&OpenButton,  &ManufacturerList, &SaveButton,   &PupilsButton,
+                      &PrintButton, &HelpButton,       &PreviewButton};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 MainWindow::~MainWindow() = default;
@@ -316,11 +356,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::ShowPupilCount() {
-  QString text = QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count);
+  pupils_text_ = QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count);
   if (!state_->chosen_rows.empty())
-    text += QStringLiteral("; выбраны строки ") +
-            QString::fromStdString(RowListText(state_->chosen_rows));
-  pupils_panel_.setText(text);
+    pupils_text_ += QStringLiteral("; выбраны строки ") +
+                    QString::fromStdString(RowListText(state_->chosen_rows));
+  // A long row list is shortened on the panel, whole in its tooltip: the manufacturer's panel
+  // keeps its room.
+  const int room = 300 - 2 * pupils_panel_.frameWidth() - pupils_panel_.indent();
+  const QString shown = pupils_panel_.fontMetrics().elidedText(pupils_text_, Qt::ElideRight, room);
+  pupils_panel_.setText(shown);
+  pupils_panel_.setToolTip(shown == pupils_text_ ? QString() : pupils_text_);
 }
 
 void MainWindow::OpenWorkbook() {
@@ -333,24 +378,36 @@ void MainWindow::OpenWorkbook() {
 void MainWindow::LoadWorkbook(const std::filesystem::path& file) {
   SetTextColor(GuidanceLine, SystemColor(QPalette::WindowText));
   SetGuidance(kTextLoad);
+  // The chosen pupils are found again by who they are when the same workbook is read anew:
+  // rows may have been inserted or removed meanwhile.
+  std::error_code ec;
+  const bool same_book = !book_.empty() && std::filesystem::equivalent(file, book_, ec);
+  std::vector<std::vector<std::string>> chosen;
+  for (int y : state_->chosen_rows) chosen.push_back(PupilKey(state_->tables, y));
   try {
     // The import is all or nothing; on failure the state is as it was.
     ImportWorkbook(*state_, file, [this](int done, int) { ImportProgress.setValue(done); });
   } catch (const std::exception& e) {
-    SetGuidance(kTextLoadFailed);
-    GuidanceLine.setToolTip(What(e));  // the reason, for whoever points at the line
     BookFailed(What(e));
     return;
   } catch (...) {
-    SetGuidance(kTextLoadFailed);
     BookFailed(kTextLoadFailed);
     return;
   }
-  state_->chosen_rows.clear();  // rows of the earlier workbook mean nothing in this one
+  book_failure_.clear();
+  std::optional<std::vector<int>> rows = FindPupils(state_->tables, chosen);
+  state_->chosen_rows = same_book && rows ? *rows : std::vector<int>{};
+  if (!chosen.empty() && state_->chosen_rows.empty()) {
+    dialogs_.ShowNotice(
+        this, same_book ? QStringLiteral("Выбор учеников снят: в книге, прочитанной заново, "
+                                         "выбранные ученики найдены не все (или найдены "
+                                         "дважды). Выберите их снова кнопкой «Ученики».")
+                        : QStringLiteral("Открыта другая книга — выбор учеников снят: будут "
+                                         "записаны бланки всего класса."));
+  }
   ManufacturerGroup.setEnabled(true);
   ManufacturerList.setEnabled(true);
   PupilsButton.setEnabled(true);
-  SetGuidance(kTextChoose);
   ShowPupilCount();
   SetBackground(LoadGroup, SystemColor(QPalette::Button));
   SetBackground(ManufacturerGroup, ManufacturerStepColor());
@@ -363,6 +420,7 @@ void MainWindow::LoadWorkbook(const std::filesystem::path& file) {
     ChooseManufacturer(maker);
   }
   BookLoaded(file);
+  FollowState();
 }
 
 void MainWindow::ChooseManufacturer(int index) {
@@ -372,16 +430,61 @@ void MainWindow::ChooseManufacturer(int index) {
   remembered_maker_ = -1;
   Remember(kKeyManufacturer, index);
   SaveGroup.setEnabled(true);
-  SaveButton.setEnabled(true);
-  SetGuidance(kTextFolder);
+  // Only the workbook that imported last is saved: after a failed import nothing is.
+  SaveButton.setEnabled(book_failure_.isEmpty());
   manufacturer_panel_.setText(QStringLiteral("Выбраны бланки ") +
                               QString::fromStdString(Manufacturers()[static_cast<size_t>(index)].name));
   SetBackground(ManufacturerGroup, SystemColor(QPalette::Button));
   SetBackground(SaveGroup, SavingStepColor());
+  FollowState();
   if (findings_ && findings_->isVisible()) CheckBook();  // the list for this manufacturer
 }
 
+void MainWindow::FollowState() {
+  const bool current = FilesCurrent();
+  PreviewButton.setVisible(saved_state_ != nullptr);
+  PreviewButton.setEnabled(current);
+  PreviewButton.setToolTip(current || !saved_state_
+                               ? QStringLiteral("Просмотр")
+                               : QStringLiteral("Просмотр: сначала сохраните бланки этой книги"));
+  PrintButton.setEnabled(!Printing());
+  if (!book_failure_.isEmpty()) {
+    SetTextColor(GuidanceLine, SystemColor(QPalette::WindowText));
+    SetGuidance(kTextLoadFailed);
+    GuidanceLine.setToolTip(book_failure_);  // the reason, for whoever points at the line
+    return;
+  }
+  if (book_.empty()) return;
+  SetTextColor(GuidanceLine, current ? FinishedTextColor() : SystemColor(QPalette::WindowText));
+  SetGuidance(ManufacturerList.currentIndex() < 0 ? kTextChoose
+              : current                           ? kTextSaved
+                                                  : kTextFolder);
+  if (SaveButton.isEnabled())
+    SetBackground(SaveGroup, current ? SystemColor(QPalette::Button) : SavingStepColor());
+}
+
+bool MainWindow::FilesCurrent() const {
+  if (!saved_state_ || !saved_folder_ || !book_failure_.isEmpty() ||
+      !SameData(*saved_state_, *state_))
+    return false;
+  std::error_code ec;
+  for (const auto& file : OutputFiles(*saved_folder_, saved_stem_)) {
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+  }
+  return true;
+}
+
 void MainWindow::Save() {
+  // A workbook changed on disk since it was read is read and checked again: the blanks hold what
+  // the file holds now. A failed reading, or chosen pupils no longer found, stops here with its
+  // own message.
+  if (BookChanged()) {
+    const size_t chosen = state_->chosen_rows.size();
+    LoadWorkbook(book_);
+    if (!book_failure_.isEmpty() || state_->chosen_rows.size() != chosen) return;
+    ShowBook(QStringLiteral("Книга %1 изменилась после чтения: прочитана заново в %2 и проверена")
+                 .arg(FromPath(book_.filename()), book_read_.toString(QStringLiteral("HH:mm:ss"))));
+  }
   // The check first: its errors stop the save before anything is written. A clean check of
   // this workbook for this manufacturer (or for all) stands: the save checks again as it goes.
   const bool checked = checked_for_ == -1 || checked_for_ == ManufacturerList.currentIndex();
@@ -407,14 +510,10 @@ void MainWindow::Save() {
     }
   }
   if (!error.isEmpty()) {
-    // The window keeps its state; files written before the error stay.
+    // The window keeps its state; the earlier set of files stays as it was.
     dialogs_.ShowError(this, error);
     return;
   }
-  SetGuidance(kTextSaved);
-  SetBackground(SaveGroup, SystemColor(QPalette::Button));
-  SetTextColor(GuidanceLine, FinishedTextColor());
-
   saved_folder_ = *folder;
   saved_stem_ = OutputName(*state_);
   saved_state_ = std::make_unique<AppState>(*state_);  // the frames of the preview follow it
@@ -425,8 +524,7 @@ void MainWindow::Save() {
       saved_pupils_[static_cast<size_t>(file)].push_back(PupilName(y));
   }
   Remember(kKeyOutputFolder, FromPath(*folder));
-  PreviewButton.show();
-  PrintButton.show();
+  FollowState();
   dialogs_.ShowSaved(this, OutputFiles(*saved_folder_, saved_stem_));
   if (preview_ && preview_->isVisible()) ShowPreview();  // show the new files, not the old ones
 }
@@ -439,8 +537,19 @@ void MainWindow::ShowGuide() {
 }
 
 void MainWindow::ShowPreview() {
-  if (!saved_folder_) return;
-  if (!preview_) preview_ = std::make_unique<PreviewWindow>(this);
+  if (!FilesCurrent()) return;
+  if (!preview_) {
+    preview_ = std::make_unique<PreviewWindow>(this);
+    // Beside the main window, not over it: right of it when there is room, else left.
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int right = frame.right() + 8;
+    const int x =
+        right + preview_->frameGeometry().width() <= screen.right() || screen.isEmpty()
+            ? right
+            : std::max(screen.left(), frame.left() - preview_->frameGeometry().width() - 8);
+    preview_->move(x, std::max(screen.top(), frame.top()));
+  }
   auto files = OutputFiles(*saved_folder_, saved_stem_);
   preview_->Open(QString::fromStdString(saved_stem_),
                  {PreviewFile{QString::fromUtf8(kFileTitles[0]), files[0], saved_pupils_[0], 0},
@@ -480,20 +589,69 @@ void MainWindow::ChoosePupils() {
   // Every pupil ticked is the whole class, written under the class's own names.
   state_->chosen_rows = *rows == all ? std::vector<int>{} : *rows;
   ShowPupilCount();
+  FollowState();
 }
 
 void MainWindow::Print() {
-  if (!saved_folder_) return;
-  QMenu menu(this);
-  for (int i = 0; i < 3; ++i) {
-    menu.addAction(QString::fromUtf8(kFileTitles[i]), this, [this, i] { PrintFile(i); });
+  if (Printing()) return;
+  PrintMenu()->exec(PrintButton.mapToGlobal(QPoint(0, PrintButton.height())));
+}
+
+std::unique_ptr<QMenu> MainWindow::PrintMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  if (FilesCurrent()) {
+    const auto files = OutputFiles(*saved_folder_, saved_stem_);
+    for (int i = 0; i < 3; ++i) {
+      menu->addAction(QStringLiteral("%1 — %2").arg(QString::fromUtf8(kFileTitles[i]),
+                                                    FromPath(files[i].filename())),
+                      this, [this, i] { PrintFile(i); });
+    }
+  } else {
+    menu->addAction(QStringLiteral("Бланки: сначала сохраните бланки этой книги"))
+        ->setEnabled(false);
   }
-  menu.exec(PrintButton.mapToGlobal(QPoint(0, PrintButton.height())));
+  if (!calibration_files_.empty()) menu->addSeparator();
+  for (const std::filesystem::path& file : calibration_files_) {
+    menu->addAction(FromPath(file.filename()), this, [this, file] { PrintPdf(file); });
+  }
+  menu->addSeparator();
+  // Any manufacturer's calibration pages, before a workbook too (then without shifts).
+  QMenu* calibration = menu->addMenu(QStringLiteral("Калибровочные страницы"));
+  for (int maker = 0; maker < kManufacturers; ++maker) {
+    QAction* action = calibration->addAction(
+        QString::fromStdString(atttemp()[static_cast<size_t>(maker)].name) + QStringLiteral("…"),
+        this, [this, maker] { WriteCalibrationPages(*this, dialogs_, maker); });
+    action->setCheckable(maker == ManufacturerList.currentIndex());
+    action->setChecked(action->isCheckable());
+  }
+  return menu;
+}
+
+void MainWindow::AddCalibrationFiles(const std::vector<std::filesystem::path>& files) {
+  for (const std::filesystem::path& file : files) {
+    if (std::find(calibration_files_.begin(), calibration_files_.end(), file) ==
+        calibration_files_.end())
+      calibration_files_.push_back(file);
+  }
+}
+
+void MainWindow::ShowStatus(const QString& text, int milliseconds) {
+  StatusBar.showMessage(
+      StatusBar.fontMetrics().elidedText(text, Qt::ElideMiddle, StatusBar.width() - 16),
+      milliseconds);
 }
 
 void MainWindow::PrintFile(int file) {
-  if (!saved_folder_ || file < 0 || file > 2) return;
-  const std::filesystem::path path = OutputFiles(*saved_folder_, saved_stem_)[file];
+  if (!FilesCurrent() || file < 0 || file > 2) return;
+  PrintPdf(OutputFiles(*saved_folder_, saved_stem_)[file]);
+}
+
+void MainWindow::PrintPdf(const std::filesystem::path& path) {
+  if (Printing()) return;
+  if (!AnyPrinter()) {
+    dialogs_.ShowError(this, NoPrinterMessage());
+    return;
+  }
   QPdfDocument doc;
   if (doc.load(FromPath(path)) != QPdfDocument::Error::None || doc.pageCount() <= 0) {
     dialogs_.ShowError(
@@ -504,14 +662,58 @@ void MainWindow::PrintFile(int file) {
   PrepareActualSize(printer, doc);
   printer.setDocName(FromPath(path.filename()));
   if (!dialogs_.SetUpPrinter(this, printer, doc.pageCount())) return;
-  const QString cut = CutWarning(CutPages(doc, PrintableArea(printer)));
-  if (!cut.isEmpty() && !dialogs_.Confirm(this, cut)) return;
-  try {
-    BusyCursor busy;
-    PrintDocument(printer, doc);
-  } catch (const std::exception& e) {
-    dialogs_.ShowError(this, What(e));
+  // The PDF file itself is the job; a print into a file could only copy it, or overwrite it.
+  if (!printer.outputFileName().isEmpty()) {
+    dialogs_.ShowError(this, QStringLiteral("Печать в файл не нужна: файлы PDF уже записаны в "
+                                            "папку «%1». Выберите принтер.")
+                                 .arg(FromPath(path.parent_path())));
+    return;
   }
+  QString cut;
+  {
+    BusyCursor busy;
+    cut = CutWarning(CutPages(doc, PrintableArea(printer)));
+  }
+  if (!cut.isEmpty() && !dialogs_.Confirm(this, cut)) return;
+  const PrintJob job = JobFor(printer, path);
+  const QString name = FromPath(path.filename()), printer_name = printer.printerName();
+  print_progress_ = std::make_unique<QProgressDialog>(
+      QStringLiteral("Файл «%1» передаётся на принтер «%2»…").arg(name, printer_name),
+      QStringLiteral("Отмена"), 0, 0, this);
+  print_progress_->setWindowTitle(windowTitle());
+  print_progress_->setWindowModality(Qt::WindowModal);
+  print_progress_->setMinimumDuration(0);
+  connect(print_progress_.get(), &QProgressDialog::canceled, this, [this] {
+    EndPrint();
+    ShowStatus(QStringLiteral("Печать отменена"), 10000);
+  });
+  lp_ = StartLp(job, [this, name, printer_name](const QString& error, const QString& said) {
+    EndPrint();
+    if (!error.isEmpty()) {
+      dialogs_.ShowError(this, error);
+      return;
+    }
+    ShowStatus(QStringLiteral("Файл «%1» передан на принтер «%2»%3")
+                   .arg(name, printer_name,
+                        said.isEmpty() ? QString() : QStringLiteral(", задание ") + said),
+               30000);
+  });
+  print_progress_->show();
+  FollowState();
+}
+
+void MainWindow::EndPrint() {
+  // Called from their own signals: they go once the event loop is back.
+  if (lp_) {
+    lp_->disconnect();
+    lp_.release()->deleteLater();  // a running lp is stopped
+  }
+  if (print_progress_) {
+    print_progress_->disconnect();
+    print_progress_->hide();
+    print_progress_.release()->deleteLater();
+  }
+  FollowState();
 }
 
 }  // namespace certfill

@@ -2,7 +2,8 @@
 // manufacturer of the blanks, save the filled blanks — with a guidance line, the import's
 // progress bar, a two-panel status bar and the help button. After a completed save a preview
 // button (right of «П», hidden before) opens the written files, and «Печать» prints them at
-// actual size; «Ученики» narrows the save to chosen pupils.
+// actual size through the print system; both only while the files on disk are those of the
+// loaded workbook, manufacturer and pupil choice. «Ученики» narrows the save to chosen pupils.
 //
 // The window owns the working state (AppState). Its dialogs and its save step are injected so that
 // tests can answer the dialogs and stand in for the save. The workflow state is
@@ -14,7 +15,10 @@
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -61,9 +65,9 @@ class MainWindow : public QWidget {
   // The check's findings, null until a check found something.
   FindingsWindow* findings() const { return findings_.get(); }
   // What the window says about the loaded workbook (shown on the progress bar when idle).
-  QString BookText() const { return ImportProgress.format(); }
+  QString BookText() const { return ImportProgress.toolTip(); }
   // The status bar's panels: the pupils loaded (and chosen), the manufacturer chosen.
-  QString PupilsPanelText() const { return pupils_panel_.text(); }
+  QString PupilsPanelText() const { return pupils_text_; }
   QString ManufacturerPanelText() const { return manufacturer_panel_.text(); }
 
   // Remembers the last workbook folder, output folder and manufacturer in `settings` and takes
@@ -74,8 +78,24 @@ class MainWindow : public QWidget {
   // Imports `file` as «Открыть» does after its dialog: a dropped file, or one named at start-up.
   void LoadWorkbook(const std::filesystem::path& file);
 
-  // Prints one of the saved files (0 title, 1 blank page 1, 2 blank page 2) at actual size.
+  // Prints one of the saved files (0 title, 1 blank page 1, 2 blank page 2) at actual size: the
+  // file goes to the print system in the background.
   void PrintFile(int file);
+  // Prints any written PDF file (calibration pages) the same way.
+  void PrintPdf(const std::filesystem::path& file);
+  // Calibration pages written: the print menu offers them from now on.
+  void AddCalibrationFiles(const std::vector<std::filesystem::path>& files);
+  // «Печать»'s menu: the saved files (while current), the calibration pages written, and
+  // «Калибровочные страницы» of any manufacturer, with or without a workbook.
+  std::unique_ptr<QMenu> PrintMenu();
+  // A message on the status bar for a while, shortened in the middle to its width.
+  void ShowStatus(const QString& text, int milliseconds);
+  // A workbook is loaded and its last import succeeded.
+  bool BookCurrent() const { return !book_.empty() && book_failure_.isEmpty(); }
+  // A print job is being handed to the print system.
+  bool Printing() const { return lp_ != nullptr; }
+  // The saved files are those of the loaded workbook, manufacturer and pupil choice.
+  bool FilesCurrent() const;
 
   // What the controls do when used.
   void OpenWorkbook();                 // «Открыть»: asks for a workbook and imports it
@@ -84,7 +104,7 @@ class MainWindow : public QWidget {
   void ShowGuide();                    // «П»: the help window
   void ShowPreview();                  // «Просмотр»: the files of the last save
   void ChoosePupils();                 // «Ученики»: the pupils to write
-  void Print();                        // «Печать»: a menu of the saved files
+  void Print();                        // «Печать»: PrintMenu()
 
   // The controls, public for tests and screenshots.
   QGroupBox LoadGroup{this};  // step 1: «Загрузите данные»
@@ -98,7 +118,7 @@ class MainWindow : public QWidget {
   QPushButton HelpButton{this};  // «П»
   QToolButton PreviewButton{this};
   QToolButton PupilsButton{this};  // «Ученики», enabled once a workbook is loaded
-  QToolButton PrintButton{this};   // «Печать», shown with «Просмотр» after a save
+  QToolButton PrintButton{this};   // «Печать»: the saved files, calibration pages
   QStatusBar StatusBar{this};
 
  protected:
@@ -119,7 +139,10 @@ class MainWindow : public QWidget {
   void ConnectHandlers();
   void StartAtFirstStep();  // the first step highlighted, the manufacturer list filled
   void SetGuidance(const QString& text);
+  // The guidance line, its colour and the save step's colour as the state is now.
+  void FollowState();
   void ShowPupilCount();
+  void EndPrint();                 // the print job handed over, refused or cancelled
   QString PupilName(int y) const;  // surname, name and patronymic of pupil row y (from 0)
   void Remember(const QString& key, const QVariant& value);
 
@@ -141,6 +164,7 @@ class MainWindow : public QWidget {
   HelpWindow* help_ = nullptr;
   bool shown_ = false;
   QLabel pupils_panel_;
+  QString pupils_text_;  // the pupils panel's whole text (shortened on the panel when long)
   QLabel manufacturer_panel_;
   // Folder and file name stem of the last completed save: what the preview shows.
   std::optional<std::filesystem::path> saved_folder_;
@@ -151,10 +175,14 @@ class MainWindow : public QWidget {
   int remembered_maker_ = -1;   // applied to the next workbook when nothing is chosen yet
   bool list_clicked_ = false;   // the wheel turns the list only after the user clicked it
   std::filesystem::path book_;  // the workbook last imported, empty before one
+  QString book_failure_;  // why the last import failed (the data are not that workbook's); empty
   QDateTime book_read_;
   std::filesystem::file_time_type book_time_{};
   QFileSystemWatcher book_watch_;
   std::unique_ptr<FindingsWindow> findings_;
+  std::unique_ptr<QProcess> lp_;  // the print job on its way, null when none
+  std::unique_ptr<QProgressDialog> print_progress_;
+  std::vector<std::filesystem::path> calibration_files_;
   // The manufacturer whose check of the loaded workbook found no error (-1: all of them), or
   // kNotChecked; a save for it needs no second check before the folder is chosen.
   static constexpr int kNotChecked = -2;

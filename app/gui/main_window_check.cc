@@ -6,7 +6,6 @@
 #include "app/check.h"
 #include "app/gui/main_window.h"
 #include "app/pages/pdf_certificate_document.h"
-#include "app/workbook/workbook_import.h"
 
 namespace certfill {
 
@@ -25,8 +24,10 @@ std::filesystem::file_time_type ModificationTime(const std::filesystem::path& fi
 }  // namespace
 
 void MainWindow::ShowBook(const QString& text) {
-  // The progress bar is full after an import: its text line says what was read.
-  QString format = text;
+  // The progress bar is full after an import: its text line says what was read. A long text
+  // (a failure's reason) is shortened to the bar, whole in the tooltip.
+  QString format =
+      ImportProgress.fontMetrics().elidedText(text, Qt::ElideRight, ImportProgress.width() - 8);
   ImportProgress.setFormat(format.replace(QLatin1Char('%'), QStringLiteral("%%")));
   ImportProgress.setTextVisible(!text.isEmpty());
   ImportProgress.setToolTip(text);
@@ -58,11 +59,14 @@ void MainWindow::BookLoaded(const std::filesystem::path& file) {
 
 void MainWindow::BookFailed(const QString& reason) {
   // The earlier workbook is still in memory; saving it now would print what the clerk did not
-  // mean to, so the save waits for a workbook that imports.
+  // mean to, so the save (and the pupil choice) waits for a workbook that imports.
+  book_failure_ = reason;
   SaveButton.setEnabled(false);
+  PupilsButton.setEnabled(false);
   checked_for_ = kNotChecked;
   ShowBook(QStringLiteral("Не загружено: ") + reason);
-  if (findings_) findings_->Show(QStringLiteral("Книга не прочитана: ") + reason, {});
+  if (findings_) findings_->ShowUnchecked(QStringLiteral("Книга не прочитана: ") + reason);
+  FollowState();
 }
 
 bool MainWindow::BookChanged() const {
@@ -89,7 +93,7 @@ bool MainWindow::CheckBook() {
   } catch (const std::exception& e) {  // no face to print with
     if (!findings_) findings_ = std::make_unique<FindingsWindow>(this);
     findings_->SetRecheck([this] { RereadBook(); });
-    findings_->Show(book + QStringLiteral("\n") + QString::fromUtf8(e.what()), {});
+    findings_->ShowUnchecked(book + QStringLiteral("\n") + QString::fromUtf8(e.what()));
     return false;
   }
   if (!HasErrors(found)) checked_for_ = index;
@@ -103,16 +107,7 @@ bool MainWindow::CheckBook() {
 }
 
 void MainWindow::RereadBook() {
-  if (book_.empty()) return;
-  try {
-    ImportWorkbook(*state_, book_);
-  } catch (const std::exception& e) {
-    BookFailed(QString::fromUtf8(e.what()));
-    return;
-  }
-  pupils_panel_.setText(
-      QStringLiteral("Загружены данные для %1 бланков(а)").arg(state_->pupil_count));
-  BookLoaded(book_);
+  if (!book_.empty()) LoadWorkbook(book_);
 }
 
 }  // namespace certfill

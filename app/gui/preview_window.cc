@@ -130,6 +130,9 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
   View.setObjectName(QStringLiteral("View"));
   View.setPageMode(QPdfView::PageMode::SinglePage);
   View.setZoomMode(QPdfView::ZoomMode::FitInView);
+  // «Страница целиком» fits the page into the viewport less the side margins and the page
+  // spacing only: margins above and below would push the page's foot out of sight.
+  View.setDocumentMargins(QMargins(6, 0, 6, 0));
   Problem.setAlignment(Qt::AlignCenter);
   Problem.setWordWrap(true);
   Problem.hide();

@@ -2,19 +2,12 @@
 
 #include <QImage>
 #include <QPageLayout>
-#include <QPainter>
-#include <QPdfDocumentRenderOptions>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <csignal>
 
 namespace certfill {
-
-namespace {
-
-constexpr int kBandRows = 512;  // rendered at a time
-
-}  // namespace
 
 void PrepareActualSize(QPrinter& printer, QPdfDocument& doc) {
   const QSizeF size = doc.pageCount() > 0 ? doc.pagePointSize(0) : QSizeF(842, 595);
@@ -79,41 +72,86 @@ QString CutWarning(const std::vector<int>& cut) {
       .arg(pages);
 }
 
-int PrintDocument(QPrinter& printer, QPdfDocument& doc) {
-  if (doc.pageCount() <= 0) throw std::runtime_error("В файле нет страниц для печати");
-  int first = 0, last = doc.pageCount() - 1;
+PrintJob JobFor(const QPrinter& printer, const std::filesystem::path& file) {
+  PrintJob job;
+  job.files = {file.string()};
+  job.printer = printer.printerName().toStdString();
+  job.copies = std::max(1, printer.copyCount());
   if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-    first = std::clamp(printer.fromPage() - 1, 0, last);
-    last = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : last, first, last);
+    job.pages = std::to_string(printer.fromPage());
+    if (printer.toPage() > printer.fromPage()) job.pages += "-" + std::to_string(printer.toPage());
   }
-  const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-  printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer))
-    throw std::runtime_error("Не удалось начать печать на принтере «" +
-                             printer.printerName().toStdString() + "»");
-  // Device pixels per point: the printer's resolution at scale 1.
-  const double dots = printer.resolution() / 72.0;
-  int printed = 0;
-  for (int copy = 0; copy < copies; ++copy) {
-    for (int page = first; page <= last; ++page) {
-      if (printed > 0) printer.newPage();
-      const QSizeF points = doc.pagePointSize(page);
-      const QSize full(static_cast<int>(std::lround(points.width() * dots)),
-                       static_cast<int>(std::lround(points.height() * dots)));
-      for (int y = 0; y < full.height(); y += kBandRows) {
-        const int rows = std::min(kBandRows, full.height() - y);
-        QPdfDocumentRenderOptions options;
-        options.setScaledSize(full);
-        options.setScaledClipRect(QRect(0, y, full.width(), rows));
-        const QImage band = doc.render(page, QSize(full.width(), rows), options);
-        painter.drawImage(QPoint(0, y), band);
-      }
-      ++printed;
-    }
-  }
-  painter.end();
-  return printed;
+  job.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
+  job.title = file.filename().string();
+  return job;
+}
+
+namespace {
+
+// The program blocks the interrupting signals for its own handling; its children get them.
+void UnblockSignals(QProcess& process) {
+  process.setChildProcessModifier([] {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+  });
+}
+
+}  // namespace
+
+bool AnyPrinter() {
+  // Asked anew each time (Qt keeps the list it saw first): a printer added meanwhile counts.
+  QProcess lpstat;
+  UnblockSignals(lpstat);
+  lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-e")});
+  return lpstat.waitForFinished(10000) && lpstat.exitCode() == 0 &&
+         !lpstat.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QString NoPrinterMessage() {
+  return QStringLiteral(
+      "В системе нет ни одного принтера. Подключите принтер и добавьте его в настройках системы "
+      "(раздел «Принтеры»). Если служба печати не установлена, установите пакет cups "
+      "(sudo apt install cups) и добавьте принтер на странице http://localhost:631 или в "
+      "настройках системы. Затем нажмите «Печать» снова.");
+}
+
+std::unique_ptr<QProcess> StartLp(
+    const PrintJob& job, std::function<void(const QString& error, const QString& said)> done) {
+  auto lp = std::make_unique<QProcess>();
+  QStringList args;
+  for (const std::string& arg : LpArguments(job)) args << QString::fromStdString(arg);
+  UnblockSignals(*lp);
+  QProcess* process = lp.get();
+  const QString printer = QString::fromStdString(job.printer);
+  QObject::connect(
+      process, &QProcess::errorOccurred, process,
+      [done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        done(QStringLiteral("Не найдена команда lp: нужна служба печати CUPS "
+                            "(пакет cups-client)."),
+             QString());
+      },
+      Qt::QueuedConnection);
+  QObject::connect(
+      process, &QProcess::finished, process,
+      [process, done, printer](int status, QProcess::ExitStatus how) {
+        // "request id is Кабинет-12 (1 file(s))": the job's id is what the clerk may need.
+        const QString said = QRegularExpression(QStringLiteral("\\S+-\\d+"))
+                                 .match(QString::fromLocal8Bit(process->readAllStandardOutput()))
+                                 .captured();
+        const QString why = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        if (how == QProcess::NormalExit && status == 0) {
+          done(QString(), said);
+          return;
+        }
+        done(QStringLiteral("Служба печати не приняла задание для принтера «%1»%2")
+                 .arg(printer, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why),
+             said);
+      },
+      Qt::QueuedConnection);
+  lp->start(QStringLiteral("lp"), args);
+  return lp;
 }
 
 }  // namespace certfill

@@ -1,14 +1,20 @@
 // Printing written PDF files at actual size: one PDF point is 1/72 inch on the sheet, never
-// scaled to fit, so that every value lands in its box of the blank. Each page is rendered with
-// QtPdf at the printer's resolution (in bands, so that a 1200 dpi printer needs no giant image)
-// and drawn from the sheet's corner.
+// scaled to fit, so that every value lands in its box of the blank. The print dialog chooses the
+// printer, copies, pages and order; the PDF file itself then goes to the print system (lp) as
+// the job, the same job `certfill print` makes, so it is small, vector and exact.
 #pragma once
 
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QProcess>
 #include <QRectF>
 #include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
+
+#include "app/print_job.h"
 
 namespace certfill {
 
@@ -30,9 +36,20 @@ QRectF PrintableArea(const QPrinter& printer);
 // A Russian warning naming the pages `cut` (from 0) that the printable area cuts; empty when none.
 QString CutWarning(const std::vector<int>& cut);
 
-// Prints the pages the printer asks for (its page range, or all), each copy as the printer asks
-// when the printer cannot make copies itself. Returns the pages printed. Throws std::runtime_error
-// with a Russian message when printing cannot start.
-int PrintDocument(QPrinter& printer, QPdfDocument& doc);
+// What the print dialog chose for `file`: printer, copies, page range (a page is a pupil) and
+// order.
+PrintJob JobFor(const QPrinter& printer, const std::filesystem::path& file);
+
+// True when the print system knows at least one printer.
+bool AnyPrinter();
+
+// What to do when no printer is set up, in Russian.
+QString NoPrinterMessage();
+
+// Starts lp for `job` in the background, with the signals this program blocks for itself
+// unblocked. `done` runs on the calling thread when lp ends: an empty error, or why the job was
+// not taken; and the job's id that lp gave. Destroying the process stops lp.
+std::unique_ptr<QProcess> StartLp(
+    const PrintJob& job, std::function<void(const QString& error, const QString& said)> done);
 
 }  // namespace certfill

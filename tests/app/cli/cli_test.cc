@@ -167,11 +167,11 @@ TEST(Cli, PrintHandsTheFilesToLpAtActualSize) {
   testing::WriteFile(dir / "a.pdf", "%PDF-1.4\n");
   const std::string path = "PATH=" + ShellQuote(dir.path().string()) + ":\"$PATH\" ";
   auto r = RunCommand(path + Certfill("print " + ShellQuote((dir / "a.pdf").string()) +
-                                      " --printer Кабинет_12 --copies 2 --pages 3-4"));
+                                      " --printer Кабинет_12 --copies 2 --pages 3-4 --reverse"));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(testing::ReadFile(dir / "args"),
             "-n\n2\n-d\nКабинет_12\n-P\n3-4\n-o\nprint-scaling=none\n-o\nfit-to-page=false\n"
-            "-o\nscaling=100\n--\n" +
+            "-o\nscaling=100\n-o\noutputorder=reverse\n--\n" +
                 (dir / "a.pdf").string() + "\n");
 
   testing::WriteFile(dir / "b.txt", "not a pdf");

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/gui/main_window.h"
+#include "app/pages/manufacturers.h"
 #include "tests/app/gui/gui_fakes.h"
 #include "tests/support/test_support.h"
 
@@ -67,6 +68,31 @@ TEST(CalibrationMenu, WritesThePagesOfTheChosenManufacturerWithTheBooksShifts) {
   ASSERT_EQ(dialogs.errors.size(), 1u);
   EXPECT_TRUE(dialogs.errors[0].contains("Калибровка_11_Titul.pdf"))
       << dialogs.errors[0].toStdString();
+}
+
+// The print menu writes any manufacturer's calibration pages before a workbook is loaded (no
+// shifts then) and offers them for printing from then on.
+TEST(CalibrationMenu, PrintMenuWritesCalibrationPagesWithoutAWorkbook) {
+  TempDir dir;
+  FakeDialogs dialogs;
+  MainWindow window(dialogs, {});
+  EXPECT_TRUE(window.PrintButton.isEnabled());
+  const auto menu = window.PrintMenu();
+  EXPECT_FALSE(menu->actions().at(0)->isEnabled());  // no blanks saved
+  QMenu* calibration = menu->actions().back()->menu();
+  ASSERT_NE(calibration, nullptr);
+  ASSERT_EQ(calibration->actions().size(), kManufacturers);
+  dialogs.folders.push_back(dir.path());
+  calibration->actions().at(2)->trigger();
+  EXPECT_EQ(dialogs.errors, std::vector<QString>{});
+  ASSERT_TRUE(std::filesystem::exists(dir / "Калибровка_3_Titul.pdf"));
+  const auto text = testing::RunCommand(
+      "pdftotext " + testing::ShellQuote((dir / "Калибровка_3_Titul.pdf").string()) + " -");
+  EXPECT_NE(text.output.find("C12 вправо 0 мм"), std::string::npos) << text.output;
+  std::vector<QString> offered;
+  const auto again = window.PrintMenu();
+  for (QAction* action : again->actions()) offered.push_back(action->text());
+  EXPECT_NE(std::find(offered.begin(), offered.end(), "Калибровка_3_Blank_2.pdf"), offered.end());
 }
 
 }  // namespace

@@ -67,22 +67,34 @@ class FakeDialogs : public Dialogs {
     saved.push_back(files);
   }
 
-  // Printing goes to this PDF file (pages from_page-to_page from 1 when set); empty cancels.
+  // The print dialog's answer: the printer (or a file to print into, which a real dialog does
+  // not offer), pages from_page-to_page from 1 when set, copies and order; neither cancels.
+  QString printer_name;
   std::filesystem::path print_to;
   int from_page = 0, to_page = 0;
+  int copies = 1;
+  bool reverse = false;
   int printer_pages = 0;  // the page count the printer dialog was given
   bool SetUpPrinter(QWidget*, QPrinter& printer, int pages) override {
     printer_pages = pages;
-    if (print_to.empty()) return false;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(FromPath(print_to));
-    printer.setResolution(150);
+    if (printer_name.isEmpty() && print_to.empty()) return false;
+    if (print_to.empty()) {
+      printer.setPrinterName(printer_name);
+    } else {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(FromPath(print_to));
+    }
+    printer.setCopyCount(copies);
+    if (reverse) printer.setPageOrder(QPrinter::LastPageFirst);
     if (from_page > 0) {
       printer.setPrintRange(QPrinter::PageRange);
       printer.setFromTo(from_page, to_page);
     }
     return true;
   }
+
+  std::vector<QString> notices;
+  void ShowNotice(QWidget*, const QString& message) override { notices.push_back(message); }
 
   std::vector<QString> warnings;
   bool confirm = true;

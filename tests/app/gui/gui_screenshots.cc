@@ -53,17 +53,17 @@ int main(int argc, char** argv) {
   dialogs.folders.push_back(dir.path());
   window.Save();
   shot(window, "4-saved");
+  window.ShowPreview();  // while the files are those of the loaded workbook
+  window.preview()->ShowPage(1);
+  shot(*window.preview(), "7-preview");
+  window.preview()->Frames.setChecked(true);
+  shot(*window.preview(), "8-preview-frames");
   testing::WriteFile(dir / "broken.xlsx", "x");
   dialogs.workbooks.push_back(dir / "broken.xlsx");
   window.OpenWorkbook();
   shot(window, "5-failed-import");
   window.ShowGuide();
   shot(help, "6-help");
-  window.ShowPreview();
-  window.preview()->ShowPage(1);
-  shot(*window.preview(), "7-preview");
-  window.preview()->Frames.setChecked(true);
-  shot(*window.preview(), "8-preview-frames");
   for (const QString& e : dialogs.errors) std::fprintf(stderr, "error: %s\n", qPrintable(e));
   return 0;
 }

@@ -2,6 +2,7 @@
 // list, shortcuts, dropping a workbook, the saved files' paths, the choice of pupils to write,
 // the guidance line's tooltip and room, and Qt's own texts in Russian.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,11 +11,14 @@
 #include <QTest>
 #include <QTranslator>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/gui/dialogs.h"
 #include "app/gui/main_window.h"
 #include "app/gui/preview_window.h"
 #include "app/save.h"
+#include "app/workbook/cells.h"
+#include "app/workbook/workbook_import.h"
 #include "tests/app/gui/gui_fakes.h"
 #include "tests/support/test_support.h"
 
@@ -147,8 +151,8 @@ TEST(MainWindowExtras, ShortcutsAndDroppedOrNamedFiles) {
   QApplication::sendEvent(&w.window, &refused);
   EXPECT_FALSE(refused.isAccepted());
 
-  w.window.LoadWorkbook(Example());
-  EXPECT_EQ(w.window.GuidanceLine.text(), "Выберите производителя блаков аттестатов");
+  w.window.LoadWorkbook(Example());  // the files saved are this workbook's again
+  EXPECT_EQ(w.window.GuidanceLine.text(), "Бланки аттестатов заполнены и сохранены!");
   EXPECT_EQ(w.window.state().pupil_count, 25);
 }
 
@@ -162,8 +166,9 @@ TEST(MainWindowExtras, TooltipGoesWithTheLineItExplains) {
   w.Load(Example());
   EXPECT_TRUE(w.window.GuidanceLine.toolTip().isEmpty());
   w.Load(dir / "не книга.xlsx");
-  w.Choose(1);
-  EXPECT_TRUE(w.window.GuidanceLine.toolTip().isEmpty());
+  w.Choose(1);  // the failure stands until a workbook imports, and so does its reason
+  EXPECT_EQ(w.window.GuidanceLine.text(), "Ошибка загрузки данных");
+  EXPECT_FALSE(w.window.GuidanceLine.toolTip().isEmpty());
   w.Load(Example());
   w.Save(dir.path());
   EXPECT_EQ(w.window.GuidanceLine.text(), "Бланки аттестатов заполнены и сохранены!");
@@ -220,6 +225,8 @@ TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
   ASSERT_EQ(w.dialogs.saved.size(), 1u);
   EXPECT_EQ(w.dialogs.saved[0], OutputFiles(dir.path(), "attestaty-11a_строки_5,7,8"));
   for (const auto& file : w.dialogs.saved[0]) EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(w.window.PrintMenu()->actions().at(0)->text(),
+            "Титульный лист — attestaty-11a_строки_5,7,8_Titul.pdf");
   EXPECT_FALSE(std::filesystem::exists(dir / "attestaty-11a_Titul.pdf"));
 
   // The list opens with the choice ticked; ticking everyone is the whole class again.
@@ -231,11 +238,76 @@ TEST(MainWindowExtras, SavedPathsAreShownAndChosenPupilsGetTheirOwnFiles) {
   EXPECT_TRUE(w.window.state().chosen_rows.empty());
   EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 25 бланков(а)");
 
-  // A new workbook forgets the rows of the old one.
+  // The same workbook read again keeps the choice; another workbook drops it, and says so.
   w.dialogs.pupil_choices.push_back(std::vector<int>{2});
   w.window.ChoosePupils();
   w.Load(Example());
+  EXPECT_EQ(w.window.state().chosen_rows, std::vector<int>{2});
+  EXPECT_TRUE(w.dialogs.notices.empty());
+  std::filesystem::copy_file(Example(), dir / "другая.xlsx");
+  w.Load(dir / "другая.xlsx");
   EXPECT_TRUE(w.window.state().chosen_rows.empty());
+  ASSERT_EQ(w.dialogs.notices.size(), 1u);
+  EXPECT_TRUE(w.dialogs.notices[0].contains("выбор учеников снят"));
+  EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 25 бланков(а)");
+}
+
+// The example class written back as text cells, with an empty row inserted before pupil row
+// `insert` (from 0) of both pupils' sheets, and pupils `drop` left out.
+void WriteShiftedClass(const std::filesystem::path& file, int insert, std::vector<int> drop = {}) {
+  AppState example;
+  ImportWorkbook(example, Example());
+  lxw_workbook* book = workbook_new(file.c_str());
+  for (int sheet = 0; sheet < kSheets; ++sheet) {
+    lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
+    for (int y = 0; y < kTableRows; ++y) {
+      const bool pupils = sheet != cells::kSettingsSheet && y >= cells::kFirstPupilRow;
+      if (pupils && std::count(drop.begin(), drop.end(), y)) continue;
+      const int row = pupils && y >= insert ? y + 1 : y;
+      for (int x = 0; x < kTableColumns; ++x) {
+        const std::string& text = example.tables[sheet][y][x];
+        if (!text.empty()) worksheet_write_string(ws, row, x, text.c_str(), nullptr);
+      }
+    }
+  }
+  ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+}
+
+// A re-read finds the chosen pupils by surname, names and birth date wherever their rows went;
+// when one is gone the choice is dropped with a notice, never moved onto other pupils.
+TEST(MainWindowExtras, ReReadKeepsTheChosenPupilsWhereverTheirRowsWent) {
+  TempDir dir;
+  const auto book = dir / "класс.xlsx";
+  WriteShiftedClass(book, cells::kLastPupilRow + 1);  // nothing inserted
+  Window w;
+  w.Load(book);
+  w.Choose(0);
+  w.dialogs.pupil_choices.push_back(std::vector<int>{4, 6});
+  w.window.ChoosePupils();
+  const AppState before = w.window.state();
+
+  WriteShiftedClass(book, 3);  // a pupil row inserted above both
+  w.Load(book);
+  EXPECT_EQ(w.window.state().chosen_rows, (std::vector<int>{5, 7}));
+  EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 25 бланков(а); выбраны строки 6,8");
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(w.window.state().tables[0][w.window.state().chosen_rows[k]],
+              before.tables[0][before.chosen_rows[k]]);
+  }
+  EXPECT_TRUE(w.dialogs.notices.empty());
+  w.Save(dir.path());
+  EXPECT_EQ(w.dialogs.saved.back(), OutputFiles(dir.path(), "класс_строки_6,8"));
+
+  WriteShiftedClass(book, 3, {6});  // one of them gone
+  w.Load(book);
+  EXPECT_TRUE(w.window.state().chosen_rows.empty());
+  ASSERT_EQ(w.dialogs.notices.size(), 1u);
+  EXPECT_TRUE(w.dialogs.notices[0].contains("Выбор учеников снят"));
+  EXPECT_EQ(w.window.PupilsPanelText(), "Загружены данные для 24 бланков(а)");
+  // The files of the choice are not those of the data now: no preview, no print.
+  EXPECT_FALSE(w.window.FilesCurrent());
+  EXPECT_FALSE(w.window.PrintMenu()->actions().at(0)->isEnabled());
+  EXPECT_FALSE(w.window.PreviewButton.isEnabled());
 }
 
 // The preview names the pupil whose page is shown.

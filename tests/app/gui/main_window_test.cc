@@ -26,7 +26,7 @@ using testing::ReadFile;
 using testing::TempDir;
 
 const QString kTextLoad = "Загрузите файл с данными учащихся";
-const QString kTextChoose = "Выберите производителя блаков аттестатов";
+const QString kTextChoose = "Выберите производителя бланков аттестатов";
 const QString kTextFolder = "Выберите папку для сохранения заполненных бланков";
 const QString kTextSaved = "Бланки аттестатов заполнены и сохранены!";
 const QString kTextFailed = "Ошибка загрузки данных";
@@ -136,7 +136,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, StartState) {
-  EXPECT_EQ(window.windowTitle(), "Dizezurizede dovodu vevevuzode zerizedire v IZ aruri");
+  EXPECT_EQ(window.windowTitle(), "Заполнение бланков аттестатов");
   EXPECT_EQ(window.size(), QSize(497, 152));
   EXPECT_EQ(window.minimumSize(), window.maximumSize());
   EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
@@ -265,6 +265,11 @@ TEST_F(MainWindowTest, FailedImportKeepsTheDataButNotTheSave) {
   }
   EXPECT_EQ(window.state().book_name, "attestaty-11a");
   Save(dir.path());  // a click on the disabled button writes nothing
+  Choose(3);         // nor does choosing the manufacturer again enable it
+  EXPECT_FALSE(window.SaveButton.isEnabled());
+  EXPECT_FALSE(window.PupilsButton.isEnabled());
+  EXPECT_EQ(window.GuidanceLine.text(), kTextFailed);
+  Save(dir.path());
   EXPECT_EQ(save.calls, 0);
   Load(Example());
   EXPECT_TRUE(window.SaveButton.isEnabled());
@@ -297,17 +302,39 @@ TEST_F(MainWindowTest, TheCheckListsFindingsAndStopsTheSave) {
   std::filesystem::copy_file(Example(), book, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::last_write_time(
       book, std::filesystem::last_write_time(book) + std::chrono::seconds(5));
-  QTest::qWait(50);
-  Save(dir.path());
-  EXPECT_EQ(save.calls, 0);
-  EXPECT_TRUE(window.BookText().contains("изменилась после чтения"))
-      << window.BookText().toStdString();
+  QTRY_VERIFY(window.BookText().contains("изменилась после чтения"));
   QTest::mouseClick(&list.Recheck, Qt::LeftButton);
   EXPECT_EQ(list.List.topLevelItemCount(), 0);
   EXPECT_EQ(list.Summary.text(), "Ошибок и предупреждений нет.");
   EXPECT_EQ(window.state().pupil_count, 25);
   Save(dir.path());
   EXPECT_EQ(save.calls, 1);
+}
+
+// A workbook changed on disk since it was read is read and checked again before the save: the
+// blanks hold what the file holds now, and the window says so.
+TEST_F(MainWindowTest, WorkbookChangedOnDiskIsReadAgainBeforeTheSave) {
+  const auto book = dir / "класс.xlsx";
+  WriteTemplateWorkbook(book, 3);
+  Load(book);
+  Choose(0);
+  EXPECT_EQ(window.state().pupil_count, 3);
+  WriteTemplateWorkbook(book, 5);
+  std::filesystem::last_write_time(
+      book, std::filesystem::last_write_time(book) + std::chrono::seconds(5));
+  Save(dir.path());
+  ASSERT_EQ(save.calls, 1);
+  EXPECT_EQ(window.state().pupil_count, 5);
+  EXPECT_TRUE(window.BookText().contains("прочитана заново")) << window.BookText().toStdString();
+
+  // Changed into something that is no workbook: nothing is saved, the failure is shown.
+  testing::WriteFile(book, "это не книга");
+  std::filesystem::last_write_time(
+      book, std::filesystem::last_write_time(book) + std::chrono::seconds(10));
+  Save(dir.path());
+  EXPECT_EQ(save.calls, 1);
+  EXPECT_EQ(window.GuidanceLine.text(), kTextFailed);
+  EXPECT_FALSE(window.SaveButton.isEnabled());
 }
 
 TEST_F(MainWindowTest, CancelledFileDialogChangesNothing) {
@@ -345,7 +372,7 @@ TEST_F(MainWindowTest, NewImportAfterAChoiceKeepsTheProfile) {
   Choose(7);
   LayoutProfile chosen = window.state().profile;
   Load(Example());
-  EXPECT_EQ(window.GuidanceLine.text(), kTextChoose);
+  EXPECT_EQ(window.GuidanceLine.text(), kTextFolder);  // the manufacturer is chosen already
   EXPECT_EQ(Background(window.ManufacturerGroup), QColor(166, 202, 240));
   EXPECT_EQ(Background(window.SaveGroup), QColor(192, 220, 192));
   EXPECT_TRUE(window.SaveButton.isEnabled());
