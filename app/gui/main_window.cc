@@ -91,7 +91,7 @@ std::optional<std::vector<int>> FindPupils(const Tables& tables,
 // The files of two saves are the same when they were written from the same data.
 bool SameData(const AppState& a, const AppState& b) {
   return a.book_name == b.book_name && a.tables == b.tables && a.delta == b.delta &&
-         a.posarray == b.posarray && a.chosen_rows == b.chosen_rows;
+         a.profile == b.profile && a.chosen_rows == b.chosen_rows;
 }
 
 }  // namespace
@@ -619,7 +619,7 @@ std::unique_ptr<QMenu> MainWindow::PrintMenu() {
   QMenu* calibration = menu->addMenu(QStringLiteral("Калибровочные страницы"));
   for (int maker = 0; maker < kManufacturers; ++maker) {
     QAction* action = calibration->addAction(
-        QString::fromStdString(atttemp()[static_cast<size_t>(maker)].name) + QStringLiteral("…"),
+        QString::fromStdString(Manufacturers()[static_cast<size_t>(maker)].name) + QStringLiteral("…"),
         this, [this, maker] { WriteCalibrationPages(*this, dialogs_, maker); });
     action->setCheckable(maker == ManufacturerList.currentIndex());
     action->setChecked(action->isCheckable());
