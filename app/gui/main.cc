@@ -22,8 +22,8 @@
 #include "file/atomic_file.h"
 
 int main(int argc, char** argv) {
-  // --version and --help are answered on the terminal, without a window or a display.
-  if (const std::optional<int> answered = certfill::AnswerVersionOrHelp(argc, argv))
+  // --version, --help and a missing display are answered on the terminal, before any window.
+  if (const std::optional<int> answered = certfill::AnswerWithoutWindow(argc, argv))
     return *answered;
   // An interrupted save leaves no temporary file; set up before Qt starts its threads.
   certfill::RemoveTemporaryFilesOnInterrupt();
