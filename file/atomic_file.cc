@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ fs::path FolderOf(const fs::path& file) {
 struct Registry {
   std::mutex mutex;
   std::set<std::string> temps;
+  std::atomic<bool> interrupted{false};  // a signal came; its sweep may still wait for the lock
 };
 
 Registry& Temporaries() {
@@ -59,6 +61,7 @@ Registry& Temporaries() {
   while (::sigwait(&signals, &sig) != 0) {
   }
   Registry& registry = Temporaries();
+  registry.interrupted = true;
   registry.mutex.lock();
   for (const std::string& temp : registry.temps) ::unlink(temp.c_str());
   ::signal(sig, SIG_DFL);
@@ -275,6 +278,12 @@ void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
       ::fsync(dir);
       ::close(dir);
     }
+  }
+  // A signal that came while the set was being renamed ends the process once its sweep gets the
+  // lock; until then this thread goes no further, so the interrupted run never ends as a
+  // success.
+  if (registry.interrupted) {
+    for (;;) ::pause();
   }
 }
 

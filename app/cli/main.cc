@@ -503,6 +503,7 @@ std::string UsageError(const CLI::App& app, const CLI::App* command, const CLI::
 int Run(int argc, char** argv) {
   CLI::App app{"certfill — заполнение бланков аттестатов по книге Excel"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "certfill " CERTFILL_VERSION, "Показать версию и выйти");
 
   app.add_subcommand("makers", "Список изготовителей бланков");
 

@@ -7,11 +7,13 @@
 #include <QStringList>
 #include <QTranslator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "app/check.h"
 #include "app/gui/calibration_menu.h"
+#include "app/gui/command_line.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
@@ -20,12 +22,15 @@
 #include "file/atomic_file.h"
 
 int main(int argc, char** argv) {
+  // --version, --help and a missing display are answered on the terminal, before any window.
+  if (const std::optional<int> answered = certfill::AnswerWithoutWindow(argc, argv))
+    return *answered;
   // An interrupted save leaves no temporary file; set up before Qt starts its threads.
   certfill::RemoveTemporaryFilesOnInterrupt();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("certfill"));
   QApplication::setWindowIcon(certfill::AppIcon());
-  QApplication::setDesktopFileName(QStringLiteral("certfill"));
+  QApplication::setDesktopFileName(QStringLiteral("zapolnenie-attestatov"));
 
   const std::unique_ptr<QTranslator> qt_texts = certfill::InstallQtTranslations();
 

@@ -111,6 +111,7 @@ TEST(PdfSaveToFile, FailuresReturnFalseAndLeaveNothing) {
   TempDir dir;
   fs::create_directory(dir / "folder");
   fs::create_directory(dir / "readonly");
+  WriteFile(dir / "plain", "not a folder");
   fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
   const bool rootIgnoresModes = access((dir / "readonly").c_str(), W_OK) == 0;
 
@@ -122,8 +123,8 @@ TEST(PdfSaveToFile, FailuresReturnFalseAndLeaveNothing) {
                              {"target is a folder", dir / "folder"},
                              {"path ends in a slash", dir.path().string() + "/"},
                              {"empty path", ""},
-                             // sysfs takes no new files, whoever asks
-                             {"folder that takes no files", "/sys/certfill-test.pdf"}};
+                             // a file in place of a folder refuses everyone, root too
+                             {"folder that is a file", dir / "plain" / "x.pdf"}};
   if (!rootIgnoresModes) cases.push_back({"read-only folder", dir / "readonly" / "x.pdf"});
 
   const auto before = Listing(dir.path());
@@ -135,7 +136,7 @@ TEST(PdfSaveToFile, FailuresReturnFalseAndLeaveNothing) {
   EXPECT_EQ(Listing(dir.path()), before);
   EXPECT_TRUE(Listing(dir / "readonly").empty());
   EXPECT_TRUE(Listing(dir / "folder").empty());
-  EXPECT_FALSE(fs::exists("/sys/certfill-test.pdf"));
+  EXPECT_EQ(ReadFile(dir / "plain"), "not a folder");
 }
 
 // A document without pages: "GetPage" stops the save; nothing is created, and an existing
