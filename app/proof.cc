@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -54,35 +55,26 @@ class ProofWriter {
   }
 
   void Line(std::initializer_list<Piece> pieces, int gap = 0) {
-    if (y_ + Height(pieces) > kBottom && y_ > top_) {
+    MeasuringCanvas<PageSurface> measure{*page_};
+    if (Bottom(measure, pieces) > kBottom && y_ > top_) {
       NewPage();
-      Draw({{kLeft, kWidth, kNotePoints, title_ + " (продолжение)"}});
-      y_ += kSectionGap;
+      y_ = Bottom(*page_, {{kLeft, kWidth, kNotePoints, title_ + " (продолжение)"}}) + kSectionGap;
       top_ = y_;
     }
-    Draw(pieces);
-    y_ += gap;
+    y_ = Bottom(*page_, pieces) + gap;
   }
 
  private:
-  int Height(std::initializer_list<Piece> pieces) {
-    MeasuringCanvas<PageSurface> measure{*page_};
+  // Where the pieces written from the current line on end; drawn when `canvas` is the page.
+  template <class Canvas>
+  int Bottom(Canvas& canvas, std::initializer_list<Piece> pieces) {
     int bottom = y_;
     for (const Piece& p : pieces) {
       int end = y_;
-      MultiCell(measure, end, p.x, y_, p.width, p.points, p.text, alLeft);
+      MultiCell(canvas, end, p.x, y_, p.width, p.points, p.text, alLeft);
       bottom = std::max(bottom, end);
     }
-    return bottom - y_;
-  }
-  void Draw(std::initializer_list<Piece> pieces) {
-    int bottom = y_;
-    for (const Piece& p : pieces) {
-      int end = y_;
-      MultiCell(*page_, end, p.x, y_, p.width, p.points, p.text, alLeft);
-      bottom = std::max(bottom, end);
-    }
-    y_ = bottom;
+    return bottom;
   }
   void NewPage() {
     page_ = &doc_.AddPage();
@@ -125,10 +117,11 @@ fs::path ProofFile(const AppState& state, const fs::path& folder) {
 }
 
 std::vector<int> ProofRows(const AppState& state) {
-  std::vector<int> rows = PupilRows(state, kMarksSheet);
-  for (int row : PupilRows(state, kListSheet))
-    if (!std::binary_search(rows.begin(), rows.end(), row)) rows.push_back(row);
-  std::sort(rows.begin(), rows.end());
+  const std::vector<int> titles = PupilRows(state, kMarksSheet),
+                         blanks = PupilRows(state, kListSheet);
+  std::vector<int> rows;
+  std::set_union(titles.begin(), titles.end(), blanks.begin(), blanks.end(),
+                 std::back_inserter(rows));
   return rows;
 }
 

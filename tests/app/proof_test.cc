@@ -177,6 +177,34 @@ TEST(ProofSheet, ChosenRowsWithTheirFindings) {
   }
 }
 
+// Lists longer than a page go on to the next one, under the pupil's name: nothing is cut off.
+TEST(ProofSheet, ListsTooLongForAPageGoOnToTheNext) {
+  TempDir dir;
+  AppState state = Example();
+  state.chosen_rows = {kFirstPupilRow};
+  Tables& t = state.tables;
+  for (int x = kFirstListed; x <= kLastListed; ++x) {
+    t[kListSheet][kHeadingRow][x] = "Предмет страницы 1 № " + std::to_string(x);
+    t[kListSheet][kFirstPupilRow][x] = "+";
+  }
+  for (int x = kFirstMark; x <= kLastMark; ++x) {
+    t[kMarksSheet][kHeadingRow][x] = "Предмет страницы 2 № " + std::to_string(x);
+    t[kMarksSheet][kFirstPupilRow][x] = "4";
+  }
+  WriteProofSheet(state, 0, dir.path());
+  const std::vector<std::string> pages = Pages(ProofFile(state, dir.path()));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].rfind("Сверка: Александрова, строка 3 (продолжение)\n", 0), 0u) << pages[1];
+  const std::string both = pages[0] + pages[1];
+  for (int x = kFirstListed; x <= kLastListed; ++x)
+    EXPECT_NE(both.find("Предмет страницы 1 № " + std::to_string(x) + "\n"), std::string::npos);
+  for (int x = kFirstMark; x <= kLastMark; ++x)
+    EXPECT_NE(both.find("Предмет страницы 2 № " + std::to_string(x) + "\t4 (хорошо)\n"),
+              std::string::npos);
+  EXPECT_EQ(pages[0].find("Сведения проверены"), std::string::npos);
+  EXPECT_NE(pages[1].find("Сведения проверены"), std::string::npos);
+}
+
 TEST(ProofSheet, RefusedWithoutATimesFace) {
   // A font configuration whose only folder is empty: no face serves Times New Roman.
   TempDir dir;
