@@ -25,6 +25,7 @@
 #include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
 #include "app/print_job.h"
+#include "app/proof.h"
 #include "app/save.h"
 #include "app/workbook/template_writer.h"
 #include "app/workbook/workbook_import.h"
@@ -255,6 +256,39 @@ int Fill(const std::string& book, const std::string& maker, std::string out,
     return kBadInput;
   }
   for (const auto& file : OutputFiles(out, OutputName(state))) std::cout << file.string() << "\n";
+  return kOk;
+}
+
+// The proof sheet of a workbook, for all pupils or the chosen rows: its path on stdout, the
+// check's findings on stderr (they are on the sheet too, so it is written with errors as well).
+int Proof(const std::string& book, const std::string& maker, std::string out,
+          const std::string& rows) {
+  AppState state;
+  std::optional<int> row;
+  try {
+    if (!maker.empty()) row = FindManufacturer(maker);
+    if (!rows.empty()) state.chosen_rows = ParseRowList(rows);
+  } catch (const std::exception& e) {  // an unknown manufacturer, a row list that cannot be read
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadUsage;
+  }
+  if (out.empty()) out = std::filesystem::path(book).parent_path().string();
+  if (out.empty()) out = ".";
+  std::vector<Finding> findings;
+  try {
+    ImportWorkbook(state, book);
+    CheckChosenRows(state.tables, state.chosen_rows);
+    findings = WriteProofSheet(state, row, out);
+  } catch (const ESaveError& e) {
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kCannotWrite;
+  } catch (const std::runtime_error& e) {  // the workbook, the rows, the fonts
+    std::cerr << "certfill: " << e.what() << "\n";
+    return kBadInput;
+  }
+  for (const Finding& f : findings) std::cerr << FindingLine(f) << "\n";
+  if (!findings.empty()) std::cerr << "certfill: " << FindingsSummary(findings) << "\n";
+  std::cout << ProofFile(state, out).string() << "\n";
   return kOk;
 }
 
@@ -568,6 +602,17 @@ int Run(int argc, char** argv) {
   print->add_flag("--reverse", print_job.reverse,
                   "Обратный порядок: последняя страница первой (для нумерованных бланков)");
 
+  std::string proof_book, proof_maker, proof_out, proof_rows;
+  CLI::App* proof = app.add_subcommand(
+      "proof", "Лист сверки: по странице на ученика со всем, что напечатают бланки, для подписи");
+  proof->add_option("КНИГА", proof_book, "Книга .xlsx, .ods или .xls")->required();
+  proof->add_option("--maker", proof_maker,
+                    "Изготовитель бланков (по умолчанию — не выбран: отметка 3 с полным словом)");
+  proof->add_option("--rows", proof_rows,
+                    "Только ученики этих строк книги, например 5,7-9; файл получает имя "
+                    "ИМЯ_строки_5,7-9_Сверка.pdf");
+  proof->add_option("--out", proof_out, "Папка для файла (по умолчанию — папка книги)");
+
   SpeakRussian(app);
 
   try {
@@ -595,6 +640,7 @@ int Run(int argc, char** argv) {
   if (app.got_subcommand("calibrate"))
     return Calibrate(calibration_maker, calibration_book, calibration_out);
   if (app.got_subcommand("check")) return Check(book, maker, json);
+  if (app.got_subcommand("proof")) return Proof(proof_book, proof_maker, proof_out, proof_rows);
   if (app.got_subcommand("print")) return Print(print_job);
   return Template(out, example, format, force);
 }

@@ -18,6 +18,7 @@
 #include "app/gui/help_window.h"
 #include "app/gui/icons.h"
 #include "app/gui/main_window.h"
+#include "app/gui/proof_button.h"
 #include "app/save.h"
 #include "file/atomic_file.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   window.UseSettings(
       std::make_unique<QSettings>(QStringLiteral("certfill"), QStringLiteral("certfill")));
   certfill::InstallCalibrationMenu(window, dialogs);
+  certfill::ProofButton proof(window, dialogs);
   help.LoadGuide(dialogs, certfill::HelpFileCandidates());
   window.show();
   const QStringList args = QApplication::arguments();

@@ -7,6 +7,7 @@
 #include "app/pages/dates.h"
 #include "app/pages/multi_cell.h"
 #include "app/pages/page_layout.h"
+#include "app/pages/page_texts.h"
 #include "app/pages/printable.h"
 #include "app/pages/pupil_choice.h"
 #include "app/pages/qr_payload.h"
@@ -44,18 +45,6 @@ void CrossOut(PageSurface& page, const CrossOutArea& area, int top) {
   }
 }
 
-// Measures as the page does and draws nothing: where a text would end before it is drawn.
-struct Measure {
-  PageSurface& page;
-  void SetFont(std::string_view face, int points) { page.SetFont(face, points); }
-  int TextWidth(std::string_view text) { return page.TextWidth(text); }
-  void CharWidths(const char32_t* chars, size_t count, int* widths) {
-    page.CharWidths(chars, count, widths);
-  }
-  int TextHeight(std::string_view text) { return page.TextHeight(text); }
-  void TextOut(int, int, std::string_view) {}
-};
-
 struct Place {
   int sheet, row, column;
 };
@@ -92,7 +81,7 @@ int LastLineTop(PageSurface& page, const ItemBox& box, const std::string& text,
       return box.y + e.offset;
     }
   }
-  Measure measure{page};
+  MeasuringCanvas<PageSurface> measure{page};
   int end = box.y;
   CellExtent extent;
   MultiCell(measure, end, box.x, box.y, box.width, box.points, text, box.align, &extent);
@@ -245,7 +234,7 @@ int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgre
     const auto& pupil = tables[kMarksSheet][row];
     auto pupil_cell = [row](int column) { return Place{kMarksSheet, row, column}; };
     items.Item(layout.surname, pupil[kSurname], {pupil_cell(kSurname)}, 1);
-    items.Item(layout.name_and_patronymic, pupil[kName] + " " + pupil[kPatronymic],
+    items.Item(layout.name_and_patronymic, NameAndPatronymic(tables, row),
                {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     items.Item(layout.narrow_text, setting(kNarrowText),
                {settings_cell(kNarrowText.row, kNarrowText.column)}, 1);
@@ -321,7 +310,7 @@ int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgr
               "Впишите ученика в ту же строку листа 1 или уберите его с листа 2");
     items.Item(layout.number, pupil[kNumber], {pupil_cell(kNumber)}, 1);
     items.Item(layout.surname, subjects[kSurname], {Place{kListSheet, row, kSurname}}, 1);
-    items.Item(layout.name_and_patronymic, pupil[kName] + " " + pupil[kPatronymic],
+    items.Item(layout.name_and_patronymic, NameAndPatronymic(tables, row),
                {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     std::string born;
     try {
@@ -352,13 +341,12 @@ int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgr
     // the line after its last entry would start.
     list_end = layout.subjects.y;
     std::vector<std::string> left_out;
-    for (int x = kFirstListed; x <= kLastListed; ++x) {
-      const std::string& heading = tables[kListSheet][kHeadingRow][x];
-      if (heading.empty() || subjects[x].empty()) continue;
+    for (const SubjectEntry& listed : Page1Subjects(tables, row)) {
+      const std::string& heading = listed.subject;
       ItemBox entry = layout.subjects;
       entry.y = list_end;
       if (left_out.empty() && LastLineTop(page, entry, heading, offsets) < layout.subjects_limit)
-        items.Item(entry, heading, {Place{kListSheet, kHeadingRow, x}}, 0);
+        items.Item(entry, heading, {Place{kListSheet, kHeadingRow, listed.column}}, 0);
       else
         left_out.push_back(heading);
     }
@@ -392,11 +380,8 @@ int BuildBlank2(const AppState& state, CertificateDocument& doc, const PageProgr
       return last < column->entries_limit;
     };
     std::vector<std::string> left_out;
-    for (int x = kFirstMark; x <= kLastMark; ++x) {
-      const std::string& subject = tables[kMarksSheet][kHeadingRow][x];
-      const std::string& mark_cell = pupil[x];
-      if (subject.empty() || mark_cell.empty()) continue;
-      const std::string mark = MarkText(mark_cell, layout.short_mark_words);
+    for (const SubjectEntry& entry : Page2Marks(tables, row, layout.short_mark_words)) {
+      const std::string &subject = entry.subject, &mark = entry.mark;
       bool room = left_out.empty() && fits(subject, mark);
       if (left_out.empty() && !room && column == &first) {
         column = &second;
@@ -410,9 +395,10 @@ int BuildBlank2(const AppState& state, CertificateDocument& doc, const PageProgr
       // The mark level with its subject; the next entry below the subject's last line,
       // whatever the height of the mark.
       const ItemBox mark_box = at_list_end(column->mark);
-      items.Item(at_list_end(column->subject), subject, {Place{kMarksSheet, kHeadingRow, x}}, 0);
+      items.Item(at_list_end(column->subject), subject,
+                 {Place{kMarksSheet, kHeadingRow, entry.column}}, 0);
       const int below_subject = list_end;
-      items.Item(mark_box, mark, {Place{kMarksSheet, row, x}}, 0);
+      items.Item(mark_box, mark, {Place{kMarksSheet, row, entry.column}}, 0);
       list_end = below_subject;
     }
     if (!left_out.empty()) Overflow(report, 2, kMarksSheet, row, left_out);

@@ -69,6 +69,19 @@ void MeasureCharacters(Canvas& canvas, const PrintableChars& chars, std::vector<
   }
 }
 
+// Measures as `canvas` does and draws nothing: where a text would end before it is drawn.
+template <class Canvas>
+struct MeasuringCanvas {
+  Canvas& canvas;
+  void SetFont(std::string_view face, int points) { canvas.SetFont(face, points); }
+  int TextWidth(std::string_view text) { return canvas.TextWidth(text); }
+  void CharWidths(const char32_t* chars, size_t count, int* widths) {
+    canvas.CharWidths(chars, count, widths);
+  }
+  int TextHeight(std::string_view text) { return canvas.TextHeight(text); }
+  void TextOut(int, int, std::string_view) {}
+};
+
 template <class Canvas>
 void MultiCell(Canvas& canvas, int& next_top, int x, int y, int width, int points,
                std::string_view source, int align, CellExtent* extent = nullptr) {

@@ -78,12 +78,12 @@ void RequirePageFace(pdf::FontSource* fonts) {
       "(в Debian и Ubuntu: sudo apt install fonts-liberation2) и повторите.");
 }
 
-PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts)
+PdfCertificateDocument::PdfCertificateDocument(pdf::FontSource* fonts, bool landscape)
     : pdf_(std::make_unique<pdf::TPdfDocumentGDI>(0, fonts)),
       page_(std::make_unique<Page>(*pdf_)) {
   pdf_->Info().SetAuthor("vevuzidivoz");
   pdf_->Info().SetCreationDate(pdf::PdfNow());
-  pdf_->SetDefaultPageLandscape(true);
+  pdf_->SetDefaultPageLandscape(landscape);
   pdf_->SetScreenLogPixels(254);
   // Printed shrunk to fit the printable area, a page moves its edge boxes by millimetres off
   // the blank's fields: viewers are asked to print at actual size.

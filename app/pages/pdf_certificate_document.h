@@ -33,8 +33,9 @@ void RequirePageFace(pdf::FontSource* fonts);
 class PdfCertificateDocument : public CertificateDocument {
  public:
   // `fonts`, when given, is shared with other documents (it must outlive this one), so that
-  // the installed faces are found and loaded once for all of them.
-  explicit PdfCertificateDocument(pdf::FontSource* fonts = nullptr);
+  // the installed faces are found and loaded once for all of them. `landscape` false makes its
+  // pages A4 portrait (2100 units wide, 2970 high), for sheets that are read, not blanks.
+  explicit PdfCertificateDocument(pdf::FontSource* fonts = nullptr, bool landscape = true);
   ~PdfCertificateDocument() override;
 
   PageSurface& AddPage() override;

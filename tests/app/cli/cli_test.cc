@@ -82,6 +82,10 @@ TEST(Cli, ExitStatusesAndMessages) {
       {"calibrate --out {dir}", 2, "не указан обязательный параметр --maker"},
       {"calibrate --maker 1 --book {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
       {"calibrate --maker 1 --out {dir}/нет", 3, "Не удалось записать файл"},
+      {"proof {dir}/text.xlsx", 1, "не является книгой Excel (.xlsx)"},
+      {"proof {example} --maker 13 --out {dir}", 2, "Нет изготовителя бланков «13»"},
+      {"proof {example} --rows 2 --out {dir}", 2, "ученики записаны в строках 3–42"},
+      {"proof {example} --out {dir}/нет", 3, "Не удалось записать файл"},
   };
   TempDir dir;
   testing::WriteFile(dir / "text.xlsx", "not a workbook");
@@ -144,11 +148,25 @@ TEST(Cli, FillWritesTheThreeFilesAndPrintsTheirPaths) {
   EXPECT_EQ(r.output, base + "_Titul.pdf\n" + base + "_Blank_1.pdf\n" + base + "_Blank_2.pdf\n");
 }
 
+// The proof sheet of chosen rows is named like their reprint; the findings go to stderr.
+TEST(Cli, ProofWritesTheSheetAndPrintsItsPath) {
+  TempDir dir;
+  const std::string book =
+      ShellQuote((testing::SourceDir() / "examples/attestaty-11a.xlsx").string());
+  auto r = RunCommand(Certfill("proof " + book + " --maker 1 --rows 5,7-9 --out " +
+                               ShellQuote(dir.path().string())) +
+                      " 2>/dev/null");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto file = dir / "attestaty-11a_строки_5,7-9_Сверка.pdf";
+  EXPECT_EQ(r.output, file.string() + "\n");
+  EXPECT_EQ(testing::QpdfProblems(file), "");
+}
+
 // The help of the command and of each sub-command speaks Russian: none of the library's English
 // labels is left.
 TEST(Cli, HelpIsInRussian) {
   for (const char* command :
-       {"", "makers", "inspect", "fill", "check", "template", "calibrate", "print"}) {
+       {"", "makers", "inspect", "fill", "check", "template", "calibrate", "print", "proof"}) {
     auto r = RunCommand(Certfill(std::string(command) + " --help"));
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.output.find("Запуск:"), std::string::npos) << r.output;
