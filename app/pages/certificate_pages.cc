@@ -44,6 +44,15 @@ void CrossOut(PageSurface& page, const CrossOutArea& area, int top) {
   }
 }
 
+std::string Name(const std::string& cell) {
+  return std::string(PrintedName(cell));
+}
+
+// First name and patronymic on one line.
+std::string NameAndPatronymic(const std::array<std::string, kTableColumns>& pupil) {
+  return Name(pupil[kName]) + " " + Name(pupil[kPatronymic]);
+}
+
 // Measures as the page does and draws nothing: where a text would end before it is drawn.
 struct Measure {
   PageSurface& page;
@@ -244,8 +253,8 @@ int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgre
   auto draw = [&](int row, PageSurface& page, ItemWriter& items, int&) {
     const auto& pupil = tables[kMarksSheet][row];
     auto pupil_cell = [row](int column) { return Place{kMarksSheet, row, column}; };
-    items.Item(layout.surname, pupil[kSurname], {pupil_cell(kSurname)}, 1);
-    items.Item(layout.name_and_patronymic, pupil[kName] + " " + pupil[kPatronymic],
+    items.Item(layout.surname, Name(pupil[kSurname]), {pupil_cell(kSurname)}, 1);
+    items.Item(layout.name_and_patronymic, NameAndPatronymic(pupil),
                {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     items.Item(layout.narrow_text, setting(kNarrowText),
                {settings_cell(kNarrowText.row, kNarrowText.column)}, 1);
@@ -320,8 +329,8 @@ int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgr
               " листа 1 фамилии нет: имени, даты рождения и номера бланка взять неоткуда. "
               "Впишите ученика в ту же строку листа 1 или уберите его с листа 2");
     items.Item(layout.number, pupil[kNumber], {pupil_cell(kNumber)}, 1);
-    items.Item(layout.surname, subjects[kSurname], {Place{kListSheet, row, kSurname}}, 1);
-    items.Item(layout.name_and_patronymic, pupil[kName] + " " + pupil[kPatronymic],
+    items.Item(layout.surname, Name(subjects[kSurname]), {Place{kListSheet, row, kSurname}}, 1);
+    items.Item(layout.name_and_patronymic, NameAndPatronymic(pupil),
                {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     std::string born;
     try {
@@ -353,7 +362,7 @@ int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgr
     list_end = layout.subjects.y;
     std::vector<std::string> left_out;
     for (int x = kFirstListed; x <= kLastListed; ++x) {
-      const std::string& heading = tables[kListSheet][kHeadingRow][x];
+      const std::string heading = Name(tables[kListSheet][kHeadingRow][x]);
       if (heading.empty() || subjects[x].empty()) continue;
       ItemBox entry = layout.subjects;
       entry.y = list_end;
@@ -393,7 +402,7 @@ int BuildBlank2(const AppState& state, CertificateDocument& doc, const PageProgr
     };
     std::vector<std::string> left_out;
     for (int x = kFirstMark; x <= kLastMark; ++x) {
-      const std::string& subject = tables[kMarksSheet][kHeadingRow][x];
+      const std::string subject = Name(tables[kMarksSheet][kHeadingRow][x]);
       const std::string& mark_cell = pupil[x];
       if (subject.empty() || mark_cell.empty()) continue;
       const std::string mark = MarkText(mark_cell, layout.short_mark_words);

@@ -19,7 +19,8 @@ std::optional<int> ParseDecimalInt(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   for (std::string_view minus : kMinusSigns) {
-    if (text.starts_with(minus)) return ParseDecimalInt("-" + std::string(text.substr(minus.size())));
+    if (text.starts_with(minus))
+      return ParseDecimalInt("-" + std::string(text.substr(minus.size())));
   }
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);

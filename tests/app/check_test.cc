@@ -168,7 +168,7 @@ TEST(Check, FindingsOfSomeManufacturersSayWhich) {
   const std::vector<Finding> found = CheckWorkbook(book, std::nullopt);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Cell(), "G3");
-  EXPECT_NE(found[0].message.find("(для бланков изготовителей 11)"), std::string::npos)
+  EXPECT_NE(found[0].message.find("(для бланков изготовителя 11)"), std::string::npos)
       << found[0].message;
   EXPECT_TRUE(CheckWorkbook(book, 0).empty());
 }
@@ -204,7 +204,9 @@ TEST(CheckAndSave, FindsWhatTheCheckFindsAndWritesOnlyACleanSet) {
       if (reprint) state.chosen_rows = {2};
       testing::TempDir dir;
       const std::vector<Finding> found = CheckAndSave(state, dir.path());
-      EXPECT_EQ(found, CheckWorkbook(state, 0));
+      std::vector<Finding> checked = CheckWorkbook(state, 0);
+      ScopeToChosenRows(state.chosen_rows, checked);
+      EXPECT_EQ(found, checked);
       const bool written = !HasErrors(found);
       size_t files = 0;
       for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
