@@ -41,7 +41,7 @@ void DropFindingsOfMovedSheets(const Tables& tables, std::vector<Finding>& page_
 
 // A reprint of the pupils in `rows` (from 0): an error in another pupil's row of sheet 1 or 2
 // does not stop it and becomes a warning that says so. Errors of the data every page uses
-// (sheet 3, the subject headings) still stop it.
+// (sheet 3, the subject headings) still stop it. Sorted findings stay sorted.
 void ScopeToChosenRows(const std::vector<int>& rows, std::vector<Finding>& findings);
 
 // Errors first, then by sheet, row and column; findings of one cell keep their order.

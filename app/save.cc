@@ -383,6 +383,7 @@ std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
                 (sheet == cells::kMarksSheet ? " титульных листов" : "ы страниц бланка") +
                 " не создать. Впишите ученика в столбец B или выберите и другие строки");
     }
+    SortFindings(findings);
     ScopeToChosenRows(state.chosen_rows, findings);
     if (!HasErrors(findings)) SaveCertificates(state, folder, progress, fonts, threads);
     return findings;
