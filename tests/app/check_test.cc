@@ -323,3 +323,47 @@ TEST(CheckAndSave, FindsWhatTheCheckFindsAndWritesOnlyACleanSet) {
 
 }  // namespace
 }  // namespace certfill
+
+namespace certfill {
+namespace {
+
+// A reprint is stopped by the errors of its own pupils and of what every page prints, not by
+// another pupil's; a chosen row without a blank page gets what a whole fill gives it.
+TEST(CheckAndSave, AReprintIsStoppedOnlyByItsOwnPupilsAndTheCommonData) {
+  struct Reprint {
+    const char* name;
+    Plant plant;
+    std::vector<int> rows;  // workbook rows
+    bool written;
+    std::vector<Expected> findings;
+  };
+  const Reprint cases[] = {
+      {"another pupil's error",
+       Set(1, 10, Ecol, "31.02.2005"),
+       {5},
+       true,
+       {{W, 1, "E10", "перепечатку строк 5 она не останавливает"}}},
+      {"the chosen pupil's error", Set(1, 10, Ecol, "31.02.2005"), {5, 10}, false,
+       {{E, 1, "E10", "такой даты нет"}}},
+      {"the year of issue", Set(3, 3, Ecol, "2150"), {5}, false, {{E, 3, "E3", "год выдачи"}}},
+      {"a chosen pupil on sheet 1 only", Set(2, 9, B, ""), {5, 9}, true,
+       {{W, 2, "B9", "стопки разойдутся"}}},
+      {"only a pupil of sheet 1 chosen", Set(2, 9, B, ""), {9}, false,
+       {{W, 2, "B9", "стопки разойдутся"}, {E, 2, "B9", "нет ни одного ученика"}}},
+  };
+  for (const Reprint& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state;
+    static_cast<Workbook&>(state) = Example();
+    c.plant(state);
+    SelectProfile(state.profile, 0);
+    for (int row : c.rows) state.chosen_rows.push_back(row - 1);
+    testing::TempDir dir;
+    ExpectFindings(CheckAndSave(state, dir.path()), c.findings, c.name);
+    for (const auto& file : OutputFiles(dir.path(), OutputName(state)))
+      EXPECT_EQ(std::filesystem::exists(file), c.written) << file;
+  }
+}
+
+}  // namespace
+}  // namespace certfill
