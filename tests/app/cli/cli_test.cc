@@ -353,8 +353,7 @@ TEST(Cli, ReprintOfOnePupilPassesAnotherPupilsError) {
                                  {"1!AV3", ""}});
   auto moved = RunCommand(Certfill("check " + ShellQuote((dir / "moved.xlsx").string())));
   EXPECT_EQ(moved.status, 1);
-  EXPECT_EQ(moved.output.rfind("ошибка: лист 1, ячейка B2: в строке 2 стоят данные ученика", 0),
-            0u)
+  EXPECT_EQ(moved.output.rfind("ошибка: лист 1, ячейка B2: в строке 2 стоят данные ученика", 0), 0u)
       << moved.output;
   EXPECT_NE(moved.output.find("\nОшибок: 1, предупреждений: 0.\n"), std::string::npos)
       << moved.output;
