@@ -47,19 +47,37 @@ int IssueMonth(const SheetTable& settings) {
   return 0;
 }
 
-// The date of issue of sheet 3 when C3, D3 and E3 make one.
-std::optional<Date> IssueDate(const Tables& t) {
-  const SheetTable& s3 = t[kSettingsSheet];
-  const std::optional<int> day = ParseDecimalInt(s3[kIssueDay.row][kIssueDay.column]);
+// Whether `day` exists in that month of that year.
+bool DayExists(int day, int month, int year) {
+  Date date;
+  return ParseShortDate(
+      std::to_string(day) + "." + std::to_string(month) + "." + std::to_string(year), date);
+}
+
+// The day of issue C3 when it is a whole number 1-31 written in digits alone.
+std::optional<int> IssueDay(const SheetTable& settings) {
+  const std::string& text = settings[kIssueDay.row][kIssueDay.column];
+  const std::optional<int> day = ParseDecimalInt(text);
+  if (text.find_first_not_of("0123456789") != std::string::npos || !day || *day < 1 || *day > 31)
+    return std::nullopt;
+  return day;
+}
+
+// The year of issue E3, when it is one.
+std::optional<int> IssueYearIfAny(const Tables& t) {
   std::vector<Finding> said_elsewhere;
   const int year = IssueYear(t, Findings(said_elsewhere));
-  const int month = IssueMonth(s3);
-  Date date;
-  if (!day || month == 0 || !said_elsewhere.empty() ||
-      !ParseShortDate(
-          std::to_string(*day) + "." + std::to_string(month) + "." + std::to_string(year), date))
-    return std::nullopt;
-  return date;
+  if (!said_elsewhere.empty()) return std::nullopt;
+  return year;
+}
+
+// The date of issue of sheet 3 when C3, D3 and E3 make one.
+std::optional<Date> IssueDate(const Tables& t) {
+  const std::optional<int> day = IssueDay(t[kSettingsSheet]);
+  const std::optional<int> year = IssueYearIfAny(t);
+  const int month = IssueMonth(t[kSettingsSheet]);
+  if (!day || !year || month == 0 || !DayExists(*day, month, *year)) return std::nullopt;
+  return Date{*year, month, *day};
 }
 
 // The day and month of issue, which every title page, every page 1 and every QR code print.
@@ -71,28 +89,24 @@ void CheckIssueDay(const Tables& t, const Findings& report) {
     report.Error<ECellConversion>(kSettingsSheet, kIssueMonth.row, kIssueMonth.column,
                                   "месяца выдачи нет: впишите название месяца в родительном "
                                   "падеже, со строчной буквы («января» … «декабря»)");
-  const std::optional<int> day = ParseDecimalInt(day_text);
   const std::string fix = ". Впишите в " + CellName(kIssueDay.row, kIssueDay.column) +
                           " число месяца выдачи (1–31) как число, без месяца и года";
-  if (!day || *day < 1 || *day > 31 || day_text != std::to_string(*day)) {
+  const std::optional<int> day = IssueDay(s3);
+  if (!day) {
     report.Error<ECellConversion>(
         kSettingsSheet, kIssueDay.row, kIssueDay.column,
         (day_text.empty() ? std::string("дня выдачи нет") : "день выдачи " + Quote(day_text)) +
             " — напечатается «" + day_text + " " + month + "»" + fix);
     return;
   }
+  // 29 February needs the year; a year that is none is said by its own error.
   const int m = IssueMonth(s3);
-  std::vector<Finding> said_elsewhere;
-  const int year = IssueYear(t, Findings(said_elsewhere));
-  Date date;
-  // 29 February needs the year; without a year it is left to the year's own error.
-  const int checked_year = said_elsewhere.empty() ? year : 2000;
-  if (m != 0 && !ParseShortDate(
-                    day_text + "." + std::to_string(m) + "." + std::to_string(checked_year), date))
+  const std::optional<int> year = IssueYearIfAny(t);
+  if (m != 0 && !DayExists(*day, m, year.value_or(2000)))
     report.Error<ECellConversion>(
         kSettingsSheet, kIssueDay.row, kIssueDay.column,
         "дня «" + day_text + " " + month + "» " +
-            (m == 2 && *day == 29 ? "в " + std::to_string(year) + " году " : std::string()) +
+            (m == 2 && *day == 29 ? "в " + std::to_string(*year) + " году " : std::string()) +
             "нет" + fix);
 }
 
@@ -269,7 +283,7 @@ int Age(const Date& born, const Date& on) {
 // The pupils of sheet 1, each on its own: what would print wrong without any other error.
 void CheckPupilRows(const Tables& t, const Findings& report) {
   const std::optional<Date> issued = IssueDate(t);
-  std::map<std::string, int, std::less<>> numbers;  // the first row of each certificate number
+  std::map<std::string, int> numbers;  // the first row of each certificate number
   for (int x = kFirstMark; x <= kLastMark; ++x)
     CheckNameEnds(t, kMarksSheet, kHeadingRow, x, report);
   for (int x = kFirstListed; x <= kLastListed; ++x)

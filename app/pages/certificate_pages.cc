@@ -44,6 +44,7 @@ void CrossOut(PageSurface& page, const CrossOutArea& area, int top) {
   }
 }
 
+// A name or heading as the pages print it (PrintedName).
 std::string Name(const std::string& cell) {
   return std::string(PrintedName(cell));
 }

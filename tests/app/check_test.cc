@@ -122,7 +122,7 @@ const std::vector<Case>& Cases() {
        {{W, 1, "AW15", "не отмечает дубликат"}}},
       {"mark 5+", Set(1, 16, F, "5+"), {{W, 1, "F16", "как есть"}}},
       {"mark with a no-break space", Set(1, 17, F, "5\u00A0"), {{W, 1, "F17", "без слова"}}},
-      {"mark with a line break", Set(1, 18, F, "3\n"), {{W, 1, "F18", "без слова"}}},
+      {"mark with a line break", Set(1, 18, F, "3\r\n"), {{W, 1, "F18", "«3↵» с пробелом"}}},
       {"Latin letters in a surname",
        [](Workbook& b) {
          b.tables[0][20][B] = b.tables[1][20][B] = "Ивaнoв";  // Latin a and o
