@@ -18,26 +18,17 @@ std::string WorkbookBaseName(const std::filesystem::path& file) {
 
 namespace {
 
-// The rows of a sheet: a pupil is looked for below the rectangle as far as a sheet goes.
-constexpr int kSheetRows = 1'048'576;
-
-// Reads the read rectangles of the file, whatever its format, into `book.tables`; what stands
+// Reads the read rectangles of the file, whatever its format, into `book.tables`; the rows just
 // below the pupils' sheets' rectangles only into `book.unread`.
 void ReadTables(const std::filesystem::path& file, Workbook& book) {
   cells::Rect rects[kSheets];
   std::copy(std::begin(cells::kReadRects), std::end(cells::kReadRects), rects);
-  for (int s : {cells::kMarksSheet, cells::kListSheet}) rects[s].rows = kSheetRows;
+  for (int s : {cells::kMarksSheet, cells::kListSheet}) rects[s].rows = kTableRows;
   const SheetCellVisitor cell = [&](int sheet, int row, int column, std::string text) {
     if (row < cells::kReadRects[sheet].rows) {
       book.tables[sheet][row][column] = std::move(text);
       return;
     }
-    // Each of the rows just below, and further down the first row with data: that says enough.
-    if (row >= kTableRows &&
-        std::any_of(book.unread.begin(), book.unread.end(), [&](const CellRef& c) {
-          return c.sheet == sheet && c.row >= kTableRows && c.row != row;
-        }))
-      return;
     for (CellRef& seen : book.unread) {
       if (seen.sheet == sheet && seen.row == row) {
         seen.column = std::min(seen.column, column);

@@ -100,19 +100,18 @@ TEST(ImportWorkbook, SecondImportLeavesNothingOfTheFirst) {
 }
 
 TEST(ImportWorkbook, NotesWhatThePagesNeverSee) {
-  // A pupil in row 44 (past the rows read), a formula stored without its result, and far below
-  // the first row with data (the rows after it add nothing to say).
+  // A pupil in row 44 (past the rows read), a formula stored without its result, and a row far
+  // below that is not looked at.
   TempDir dir;
   WriteZip(dir / "notes.xlsx",
            WorkbookParts({"<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>Орлов</t></is></c>"
                           "<c r=\"F3\"><f>4+1</f></c><c r=\"G3\"><f>4+1</f><v>5</v></c></row>"
                           "<row r=\"44\"><c r=\"D44\"><v>1</v></c><c r=\"C44\"><v>2</v></c></row>"
-                          "<row r=\"90\"><c r=\"C90\"><v>3</v></c><c r=\"D90\"><v>3</v></c>"
-                          "</row><row r=\"2000\"><c r=\"B2000\"><v>3</v></c></row>",
+                          "<row r=\"90\"><c r=\"B90\"><v>3</v></c></row>",
                           "<row r=\"43\"><c r=\"AZ43\"><v>1</v></c></row>", ""}));
   Workbook state;
   ImportWorkbook(state, dir / "notes.xlsx");
-  EXPECT_EQ(state.unread, (std::vector<CellRef>{{0, 43, 2}, {0, 89, 2}}));
+  EXPECT_EQ(state.unread, (std::vector<CellRef>{{0, 43, 2}}));
   EXPECT_EQ(state.uncalculated, (std::vector<CellRef>{{0, 2, 5}}));
   EXPECT_EQ(state.tables[0][2][6], "5");
   EXPECT_TRUE(state.tables[0][43][2].empty());  // the tables hold only the rows read
