@@ -35,6 +35,15 @@ void CheckWholeWorkbook(const Workbook& book, const Findings& report);
 // (chosen rows or not) on documents that are never written.
 void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& report);
 
+// With the rows of sheet 1 or 2 moved (the check's one error says so), what the pages find on
+// those sheets only follows from the move: leaves those findings out of `page_findings`.
+void DropFindingsOfMovedSheets(const Tables& tables, std::vector<Finding>& page_findings);
+
+// A reprint of the pupils in `rows` (from 0): an error in another pupil's row of sheet 1 or 2
+// does not stop it and becomes a warning that says so. Errors of the data every page uses
+// (sheet 3, the subject headings) still stop it. Sorted findings stay sorted.
+void ScopeToChosenRows(const std::vector<int>& rows, std::vector<Finding>& findings);
+
 // Errors first, then by sheet, row and column; findings of one cell keep their order.
 void SortFindings(std::vector<Finding>& findings);
 

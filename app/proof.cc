@@ -156,8 +156,9 @@ void BuildProofSheet(const AppState& state, std::optional<int> maker,
 
   for (int row : ProofRows(state)) {
     const auto& pupil = tables[kMarksSheet][row];
-    const std::string& on_list = tables[kListSheet][row][kSurname];
-    const std::string& surname = pupil[kSurname].empty() ? on_list : pupil[kSurname];
+    const std::string on_list = PrintedSurname(tables[kListSheet][row][kSurname]);
+    const std::string on_title = PrintedSurname(pupil[kSurname]);
+    const std::string& surname = on_title.empty() ? on_list : on_title;
     out.StartPupil("Сверка: " + surname + ", строка " + std::to_string(row + 1));
     out.Line({{kLeft, kWidth, kHeadingPoints, "Сверка сведений для аттестата"}}, 10);
     note(source + ", строка " + std::to_string(row + 1) + ".");
@@ -165,7 +166,7 @@ void BuildProofSheet(const AppState& state, std::optional<int> maker,
          kSectionGap);
 
     field("Фамилия", surname);
-    if (!pupil[kSurname].empty() && !on_list.empty() && on_list != pupil[kSurname])
+    if (!on_title.empty() && !on_list.empty() && on_list != on_title)
       field("Фамилия на страницах 1 и 2", on_list);
     field("Имя и отчество", NameAndPatronymic(tables, row));
     std::string born;

@@ -368,9 +368,23 @@ std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
   CheckWholeWorkbook(state, report);
 
   if (!state.chosen_rows.empty()) {
-    // A reprint: every pupil checked, the chosen ones written.
-    CheckPages(state, *fonts, report);
+    // A reprint: every pupil checked, the chosen ones written; only their errors and those of
+    // the data every page uses stop it.
+    std::vector<Finding> pages;
+    CheckPages(state, *fonts, Findings(pages));
+    DropFindingsOfMovedSheets(state.tables, pages);
+    for (Finding& f : pages) report.Add(std::move(f));
+    for (int sheet : {cells::kMarksSheet, cells::kListSheet}) {
+      if (PupilRows(state, sheet).empty())
+        report.Error<ENoPupils>(
+            sheet, state.chosen_rows.front(), cells::kSurname,
+            "в выбранных строках " + RowListText(state.chosen_rows) +
+                " на этом листе нет ни одного ученика, и файл" +
+                (sheet == cells::kMarksSheet ? " титульных листов" : "ы страниц бланка") +
+                " не создать. Впишите ученика в столбец B или выберите и другие строки");
+    }
     SortFindings(findings);
+    ScopeToChosenRows(state.chosen_rows, findings);
     if (!HasErrors(findings)) SaveCertificates(state, folder, progress, fonts, threads);
     return findings;
   }
@@ -384,8 +398,10 @@ std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
       return spoiled.load();
     });
   });
-  for (auto& list : pages)
+  for (auto& list : pages) {
+    DropFindingsOfMovedSheets(state.tables, list);
     for (Finding& f : list) report.Add(std::move(f));
+  }
   SortFindings(findings);
   if (!HasErrors(findings))
     Commit({files[0].get(), files[1].get(), files[2].get()}, OutputName(state));

@@ -72,7 +72,9 @@ void SaveCertificates(AppState& state, const std::filesystem::path& folder,
 // CheckWorkbook for the layout chosen in state.profile, each page laid out once, and the three
 // files written as SaveCertificates writes them when none of the findings is an error. With an
 // error nothing is written. Returns the findings in CheckWorkbook's order. Chosen pupils
-// (state.chosen_rows) are written alone, but the check still covers every pupil. Throws as
+// (state.chosen_rows) are written alone; the check still covers every pupil, but only the
+// errors of the chosen ones and of the common data stop them (ScopeToChosenRows), and chosen
+// rows that leave a file without a page are an error. Throws as
 // SaveCertificates does for what is not the workbook's data: names too long, files that cannot
 // be written, no face for the pages.
 std::vector<Finding> CheckAndSave(AppState& state, const std::filesystem::path& folder,

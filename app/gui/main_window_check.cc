@@ -90,6 +90,7 @@ bool MainWindow::CheckBook() {
   ShowBook(book);
   try {
     found = CheckWorkbook(*state_, index >= 0 ? std::optional<int>(index) : std::nullopt);
+    ScopeToChosenRows(state_->chosen_rows, found);
   } catch (const std::exception& e) {  // no face to print with
     if (!findings_) findings_ = std::make_unique<FindingsWindow>(this);
     findings_->SetRecheck([this] { RereadBook(); });

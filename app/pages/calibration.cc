@@ -201,7 +201,7 @@ void BuildCalibration(const AppState& state, int maker, int page_number, Certifi
   // The heading at the top of the page, or at its bottom when frames are in the way.
   const int row = kShiftRows[page_number];
   auto mm = [&](int column) {
-    return std::to_string(CellInt(state.tables, kSettingsSheet, row, column));
+    return std::to_string(IntOr(state.tables[kSettingsSheet][row][column], 0));  // empty: 0
   };
   const std::string heading = "Калибровка: «" + Manufacturers()[maker].name + "», " +
                               kPageNames[page_number] + ". Сдвиг страницы " +

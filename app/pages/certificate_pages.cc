@@ -233,7 +233,7 @@ int BuildTitul(const AppState& state, CertificateDocument& doc, const PageProgre
   auto draw = [&](int row, PageSurface& page, ItemWriter& items, int&) {
     const auto& pupil = tables[kMarksSheet][row];
     auto pupil_cell = [row](int column) { return Place{kMarksSheet, row, column}; };
-    items.Item(layout.surname, pupil[kSurname], {pupil_cell(kSurname)}, 1);
+    items.Item(layout.surname, PrintedSurname(pupil[kSurname]), {pupil_cell(kSurname)}, 1);
     items.Item(layout.name_and_patronymic, NameAndPatronymic(tables, row),
                {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     items.Item(layout.narrow_text, setting(kNarrowText),
@@ -309,7 +309,7 @@ int BuildBlank1(const AppState& state, CertificateDocument& doc, const PageProgr
               " листа 1 фамилии нет: имени, даты рождения и номера бланка взять неоткуда. "
               "Впишите ученика в ту же строку листа 1 или уберите его с листа 2");
     items.Item(layout.number, pupil[kNumber], {pupil_cell(kNumber)}, 1);
-    items.Item(layout.surname, subjects[kSurname], {Place{kListSheet, row, kSurname}}, 1);
+    items.Item(layout.surname, PrintedSurname(subjects[kSurname]), {Place{kListSheet, row, kSurname}}, 1);
     items.Item(layout.name_and_patronymic, NameAndPatronymic(tables, row),
                {pupil_cell(kName), pupil_cell(kPatronymic)}, 1);
     std::string born;

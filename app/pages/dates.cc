@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/pages/printable.h"
 #include "app/workbook/cell_int.h"
 
 namespace certfill {
@@ -24,19 +25,6 @@ bool Exists(const Date& d) {
   return d.day <= kDays[d.month - 1] + (d.month == 2 && IsLeap(d.year) ? 1 : 0);
 }
 
-// Spaces, tabs, line breaks and the no-break space a spreadsheet pastes around a date.
-void TrimBlanks(std::string_view& text) {
-  constexpr std::string_view kNbsp = "\xC2\xA0";
-  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  for (bool trimmed = true; trimmed;) {
-    trimmed = false;
-    if (!text.empty() && blank(text.front())) text.remove_prefix(1), trimmed = true;
-    if (!text.empty() && blank(text.back())) text.remove_suffix(1), trimmed = true;
-    if (text.starts_with(kNbsp)) text.remove_prefix(kNbsp.size()), trimmed = true;
-    if (text.ends_with(kNbsp)) text.remove_suffix(kNbsp.size()), trimmed = true;
-  }
-}
-
 }  // namespace
 
 const char* const kMonthsGenitive[13] = {"",        "января", "февраля", "марта",   "апреля",
@@ -44,7 +32,7 @@ const char* const kMonthsGenitive[13] = {"",        "января", "февра�
                                          "октября", "ноября", "декабря"};
 
 bool ParseShortDate(std::string_view text, Date& date) {
-  TrimBlanks(text);
+  text = PrintedName(text);  // the blanks a spreadsheet pastes around a date
   // A date a program wrote as text with its time: only midnight is a plain date.
   for (std::string_view midnight : {" 00:00:00", "T00:00:00"}) {
     if (text.size() == 10 + midnight.size() && text.ends_with(midnight) && text[4] == '-')

@@ -19,7 +19,11 @@ std::string Quote(std::string_view text) {
   constexpr size_t kQuoted = 40;
   const std::vector<std::string> chars = Utf8Characters(text);
   std::string out = "«";
-  for (size_t i = 0; i < chars.size() && i < kQuoted; ++i) out += chars[i];
+  for (size_t i = 0; i < chars.size() && i < kQuoted; ++i) {
+    // A line break in a cell (Alt+Enter) shows as a sign: the message stays one line.
+    if (chars[i] == "\r" && i + 1 < chars.size() && chars[i + 1] == "\n") continue;
+    out += chars[i] == "\n" || chars[i] == "\r" ? "↵" : chars[i];
+  }
   return out + (chars.size() > kQuoted ? "…»" : "»");
 }
 

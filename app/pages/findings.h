@@ -25,7 +25,7 @@ struct Finding {
 std::string FindingText(const Finding& finding);
 
 // A cell's text as a message quotes it: «…» around at most the first 40 characters, an ellipsis
-// after them when the text is longer.
+// after them when the text is longer; a line break shows as «↵».
 std::string Quote(std::string_view text);
 
 class Findings {

@@ -22,10 +22,12 @@ std::string Found(const std::string& text) {
   return text.empty() ? "ячейка пуста" : Quote(text);
 }
 
-// A page shift in whole millimetres; 0 stands in for one that was reported.
+// A page shift in whole millimetres; an empty cell is no shift, as an empty correction is, and
+// 0 stands in for one that was reported.
 int ShiftMm(const AppState& state, int row, int column, const Findings& report) {
   using namespace cells;
   const std::string& text = state.tables[kSettingsSheet][row][column];
+  if (text.empty()) return 0;
   const std::optional<int> mm = ParseDecimalInt(text);
   if (!mm) {
     report.Error<ECellConversion>(kSettingsSheet, row, column, Found(text) + " — нужно целое число");

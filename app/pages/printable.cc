@@ -174,6 +174,19 @@ char32_t MeasuredCodePoint(std::string_view character) {
   return ok ? c : 0xFFFD;
 }
 
+std::string_view PrintedName(std::string_view cell) {
+  constexpr std::string_view kNbsp = "\xC2\xA0";
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    if (!cell.empty() && blank(cell.front())) cell.remove_prefix(1), trimmed = true;
+    if (!cell.empty() && blank(cell.back())) cell.remove_suffix(1), trimmed = true;
+    if (cell.starts_with(kNbsp)) cell.remove_prefix(kNbsp.size()), trimmed = true;
+    if (cell.ends_with(kNbsp)) cell.remove_suffix(kNbsp.size()), trimmed = true;
+  }
+  return cell;
+}
+
 std::string CodePointName(char32_t c) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));

@@ -22,6 +22,10 @@ bool IsInvisible(char32_t c);
 // `text` without invisible characters; "\r\n", "\n" and "\r" become `line_break`, a tab a space.
 std::string PrintableText(std::string_view text, std::string_view line_break);
 
+// A name or heading as the pages print it: without the blanks at its ends (spaces, tabs, line
+// breaks, no-break spaces), which would only move a centred name or add an empty line.
+std::string_view PrintedName(std::string_view cell);
+
 // "U+1F600".
 std::string CodePointName(char32_t c);
 

@@ -4,7 +4,8 @@
 //  - IntOr: the lenient one used for corrections and profile lines; anything that is not
 //    a decimal integer gives the default.
 // A decimal integer is an optional sign and the digits 0-9, fitting in 32 bits; spaces around it
-// are allowed.
+// are allowed. A minus may also be the minus sign U+2212 or a dash (U+2010-U+2014, U+FE63,
+// U+FF0D), as typed or pasted from a text.
 #pragma once
 
 #include <optional>

@@ -107,6 +107,46 @@ const std::vector<Case>& Cases() {
          b.uncalculated.push_back({0, 15, F});
        },
        {{W, 1, "F16", "значение в файле не сохранено"}}},
+      {"pupil without any mark",
+       [](Workbook& b) {
+         for (int x = F; x <= 46; ++x) b.tables[0][6][x].clear();
+       },
+       {{E, 1, "B7", "нет ни одной отметки"}}},
+      {"first name empty", Set(1, 8, C, ""), {{W, 1, "C8", "имени нет"}}},
+      {"duplicate flag +", Set(1, 13, AW, "+"), {{W, 1, "AW13", "не отмечает дубликат"}}},
+      {"duplicate flag with a no-break space",
+       Set(1, 14, AW, "Да\u00A0"),
+       {{W, 1, "AW14", "не отмечает дубликат"}}},
+      {"duplicate flag with a Latin D",
+       Set(1, 15, AW, "Dа"),
+       {{W, 1, "AW15", "не отмечает дубликат"}}},
+      {"mark 5+", Set(1, 16, F, "5+"), {{W, 1, "F16", "как есть"}}},
+      {"mark with a no-break space", Set(1, 17, F, "5\u00A0"), {{W, 1, "F17", "без слова"}}},
+      {"mark with a line break", Set(1, 18, F, "3\r\n"), {{W, 1, "F18", "«3↵» с пробелом"}}},
+      {"Latin letters in a surname",
+       [](Workbook& b) {
+         b.tables[0][20][B] = b.tables[1][20][B] = "Ивaнoв";  // Latin a and o
+       },
+       {{W, 1, "B21", "латинские буквы «a», «o»"}, {W, 2, "B21", "латинские буквы «a», «o»"}}},
+      {"a Cyrillic letter in a Latin word",
+       Set(3, 8, 0, "Sch\u043E\u043El No 17"),  // two Cyrillic о
+       {{W, 3, "A8", "русские буквы «о» среди латинских"}}},
+      {"number empty", Set(1, 22, AV, ""), {{W, 1, "AV22", "номера нет"}}},
+      {"number twice",
+       [](Workbook& b) { b.tables[0][22][AV] = b.tables[0][4][AV]; },
+       {{W, 1, "AV23", "и в строке 5"}}},
+      {"surname ending in a line break",
+       [](Workbook& b) {
+         b.tables[0][23][B] += "\n";
+         b.tables[1][23][B] += "\n";
+       },
+       {{W, 1, "B24", "перевод строки"}, {W, 2, "B24", "перевод строки"}}},
+      {"heading starting with a space",
+       [](Workbook& b) { b.tables[0][1][F] = " " + b.tables[0][1][F]; },
+       {{W, 1, "F2", "пробел"}}},
+      {"sheet 2 surname the face cannot print",
+       [](Workbook& b) { b.tables[1][25][B] += "😀"; },
+       {{E, 2, "B26", "(U+1F600) нельзя напечатать"}, {W, 2, "B26", "а в той же строке листа 1"}}},
       {"QR code too dense",
        Set(1, 14, AV, std::string(500, '7')),
        {{W, 1, "AV14", "слишком плотным"}, {W, 1, "AV14", "не помещается в свою графу"}}},
@@ -145,6 +185,67 @@ TEST(Check, EachSlipAtItsCell) {
   }
 }
 
+// A row deleted above the headings of sheet `sheet` (1 or 2): every row moves up by one.
+Plant DeleteRow1(int sheet) {
+  return [=](Workbook& b) {
+    SheetTable& t = b.tables[sheet - 1];
+    std::move(t.begin() + 1, t.end(), t.begin());
+    t.back() = {};
+  };
+}
+
+// Slips of cells that the table above already uses, and the thresholds of the check at their
+// boundaries (the example is issued on 25 June 2021); each through the check and the fill.
+TEST(Check, DatesRowsAndShiftsAtTheirBoundaries) {
+  auto both = [](Plant a, Plant b) {
+    return [=](Workbook& book) {
+      a(book);
+      b(book);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"issue day not in the month", Set(3, 3, C, "31"), {{E, 3, "C3", "«31 июня» нет"}}},
+      {"issue day 30 of June", Set(3, 3, C, "30"), {}},
+      {"issue day empty", Set(3, 3, C, ""), {{E, 3, "C3", "дня выдачи нет"}}},
+      {"issue day 0", Set(3, 3, C, "0"), {{E, 3, "C3", "день выдачи «0»"}}},
+      {"issue day typed as a date", Set(3, 3, C, "25.06.2021"), {{E, 3, "C3", "«25.06.2021»"}}},
+      {"month of issue empty", Set(3, 3, D, ""), {{E, 3, "D3", "месяца выдачи нет"}}},
+      {"29 February of a leap year",
+       both(Set(3, 3, C, "29"), both(Set(3, 3, D, "февраля"), Set(3, 3, Ecol, "24"))),
+       {}},
+      {"29 February of another year",
+       both(Set(3, 3, C, "29"), both(Set(3, 3, D, "февраля"), Set(3, 3, Ecol, "23"))),
+       {{E, 3, "C3", "в 2023 году нет"}}},
+      {"born after the issue", Set(1, 19, Ecol, "14.05.2030"), {{W, 1, "E19", "позже даты"}}},
+      {"aged 100", Set(1, 20, Ecol, "01.01.1921"), {{W, 1, "E20", "полных лет: 100"}}},
+      {"aged 14 that day", Set(1, 20, Ecol, "25.06.2007"), {}},
+      {"aged 13", Set(1, 20, Ecol, "26.06.2007"), {{W, 1, "E20", "полных лет: 13"}}},
+      {"aged 25", Set(1, 20, Ecol, "26.06.1995"), {}},
+      {"aged 26", Set(1, 20, Ecol, "25.06.1995"), {{W, 1, "E20", "полных лет: 26"}}},
+      {"hint row of sheet 1 deleted", DeleteRow1(1), {{E, 1, "B2", "удалена строка 1"}}},
+      {"hint rows of both sheets deleted",
+       both(DeleteRow1(1), DeleteRow1(2)),
+       {{E, 1, "B2", "удалена строка 1"}, {E, 2, "B2", "удалена строка 1"}}},
+      {"hint row of sheet 2 deleted", DeleteRow1(2), {{E, 2, "B2", "удалена строка 1"}}},
+      {"empty shift", Set(3, 13, D, ""), {}},
+      {"shift with a minus sign", Set(3, 14, C, "\u22122"), {}},
+      {"correction with a minus sign", Set(3, 20, D, "\u22121"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state;
+    static_cast<Workbook&>(state) = Example();
+    c.plant(state);
+    const std::vector<Finding> found = CheckWorkbook(state, 0);
+    ExpectFindings(found, c.findings, c.name);
+    SelectProfile(state.profile, 0);
+    testing::TempDir dir;
+    EXPECT_EQ(CheckAndSave(state, dir.path()), found);
+    EXPECT_EQ(std::filesystem::exists(OutputFiles(dir.path(), state.book_name)[2]),
+              !HasErrors(found));
+  }
+}
+
 TEST(Check, AllSlipsAtOnceErrorsFirst) {
   Workbook book = Example();
   std::vector<Expected> all;
@@ -168,7 +269,7 @@ TEST(Check, FindingsOfSomeManufacturersSayWhich) {
   const std::vector<Finding> found = CheckWorkbook(book, std::nullopt);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Cell(), "G3");
-  EXPECT_NE(found[0].message.find("(для бланков изготовителей 11)"), std::string::npos)
+  EXPECT_NE(found[0].message.find("(для бланков изготовителя 11)"), std::string::npos)
       << found[0].message;
   EXPECT_TRUE(CheckWorkbook(book, 0).empty());
 }
@@ -204,7 +305,9 @@ TEST(CheckAndSave, FindsWhatTheCheckFindsAndWritesOnlyACleanSet) {
       if (reprint) state.chosen_rows = {2};
       testing::TempDir dir;
       const std::vector<Finding> found = CheckAndSave(state, dir.path());
-      EXPECT_EQ(found, CheckWorkbook(state, 0));
+      std::vector<Finding> checked = CheckWorkbook(state, 0);
+      ScopeToChosenRows(state.chosen_rows, checked);
+      EXPECT_EQ(found, checked);
       const bool written = !HasErrors(found);
       size_t files = 0;
       for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -215,6 +318,59 @@ TEST(CheckAndSave, FindsWhatTheCheckFindsAndWritesOnlyACleanSet) {
       for (const auto& file : OutputFiles(dir.path(), OutputName(state)))
         EXPECT_EQ(std::filesystem::exists(file), written) << file;
     }
+  }
+}
+
+}  // namespace
+}  // namespace certfill
+
+namespace certfill {
+namespace {
+
+// A reprint is stopped by the errors of its own pupils and of what every page prints, not by
+// another pupil's; a chosen row without a blank page gets what a whole fill gives it.
+TEST(CheckAndSave, AReprintIsStoppedOnlyByItsOwnPupilsAndTheCommonData) {
+  struct Reprint {
+    const char* name;
+    Plant plant;
+    std::vector<int> rows;  // workbook rows
+    bool written;
+    std::vector<Expected> findings;
+  };
+  const Reprint cases[] = {
+      {"another pupil's error",
+       Set(1, 10, Ecol, "31.02.2005"),
+       {5},
+       true,
+       {{W, 1, "E10", "перепечатку строк 5 она не останавливает"}}},
+      {"the chosen pupil's error",
+       Set(1, 10, Ecol, "31.02.2005"),
+       {5, 10},
+       false,
+       {{E, 1, "E10", "такой даты нет"}}},
+      {"the year of issue", Set(3, 3, Ecol, "2150"), {5}, false, {{E, 3, "E3", "год выдачи"}}},
+      {"a chosen pupil on sheet 1 only",
+       Set(2, 9, B, ""),
+       {5, 9},
+       true,
+       {{W, 2, "B9", "стопки разойдутся"}}},
+      {"only a pupil of sheet 1 chosen",
+       Set(2, 9, B, ""),
+       {9},
+       false,
+       {{W, 2, "B9", "стопки разойдутся"}, {E, 2, "B9", "нет ни одного ученика"}}},
+  };
+  for (const Reprint& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppState state;
+    static_cast<Workbook&>(state) = Example();
+    c.plant(state);
+    SelectProfile(state.profile, 0);
+    for (int row : c.rows) state.chosen_rows.push_back(row - 1);
+    testing::TempDir dir;
+    ExpectFindings(CheckAndSave(state, dir.path()), c.findings, c.name);
+    for (const auto& file : OutputFiles(dir.path(), OutputName(state)))
+      EXPECT_EQ(std::filesystem::exists(file), c.written) << file;
   }
 }
 

@@ -336,6 +336,47 @@ TEST(Cli, FillChecksFirst) {
   EXPECT_TRUE(std::filesystem::exists(dir / "warn_Blank_2.pdf"));
 }
 
+// A reprint is not stopped by a pupil it does not print; the whole class is.
+TEST(Cli, ReprintOfOnePupilPassesAnotherPupilsError) {
+  TempDir dir;
+  WriteBook(dir / "two.xlsx", {{"1!B4", "Петров"},
+                               {"1!C4", "Пётр"},
+                               {"1!D4", "Ильич"},
+                               {"1!E4", "31.02.2004"},
+                               {"1!F4", "4"},
+                               {"1!AV4", "69 0012346"},
+                               {"2!B4", "Петров"}});
+  const std::string book = ShellQuote((dir / "two.xlsx").string());
+  auto whole = RunCommand(Certfill("fill " + book + " --maker 1"));
+  EXPECT_EQ(whole.status, 1) << whole.output;
+  EXPECT_NE(whole.output.find("ошибка: лист 1, ячейка E4:"), std::string::npos) << whole.output;
+  auto reprint = RunCommand(Certfill("fill " + book + " --maker 1 --rows 3"));
+  EXPECT_EQ(reprint.status, 0) << reprint.output;
+  EXPECT_NE(reprint.output.find("предупреждение: лист 1, ячейка E4:"), std::string::npos)
+      << reprint.output;
+  EXPECT_NE(reprint.output.find("перепечатку строк 3 она не останавливает"), std::string::npos)
+      << reprint.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "two_строки_3_Blank_2.pdf"));
+
+  // The hint row deleted: one error that says so, not a warning per mark.
+  WriteBook(dir / "moved.xlsx", {{"1!B2", "Иванова"},
+                                 {"1!E2", "05.03.2004"},
+                                 {"1!F1", "Физика"},
+                                 {"1!F2", "5"},
+                                 {"1!B3", ""},
+                                 {"1!C3", ""},
+                                 {"1!D3", ""},
+                                 {"1!E3", ""},
+                                 {"1!F3", ""},
+                                 {"1!AV3", ""}});
+  auto moved = RunCommand(Certfill("check " + ShellQuote((dir / "moved.xlsx").string())));
+  EXPECT_EQ(moved.status, 1);
+  EXPECT_EQ(moved.output.rfind("ошибка: лист 1, ячейка B2: в строке 2 стоят данные ученика", 0), 0u)
+      << moved.output;
+  EXPECT_NE(moved.output.find("\nОшибок: 1, предупреждений: 0.\n"), std::string::npos)
+      << moved.output;
+}
+
 TEST(Cli, WithoutATimesFaceNothingIsWritten) {
   // A font configuration with no face at all, and one with only a sans-serif face.
   TempDir dir;

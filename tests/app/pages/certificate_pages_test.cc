@@ -152,6 +152,30 @@ TEST(Blank1, ItemsAndTheSubjectList) {
             (Strokes{{220, T, 1380, T}, {1380, T, 220, 1395}, {220, 1395, 1380, 1395}}));
 }
 
+// Blanks at the ends of a name or heading would move a centred name and add an empty line to a
+// list: the three pages draw exactly what they draw without them.
+TEST(Pages, BlanksAroundNamesAndHeadingsAreLeftOut) {
+  AppState clean = BaseState();
+  AddPupil(clean, 2, "Иванова");
+  clean.tables[0][1][5] = clean.tables[1][1][4] = "Черчение";
+  clean.tables[0][2][5] = "5";
+  clean.tables[1][2][4] = "+";
+  AppState blanks = clean;
+  blanks.tables[0][2][1] = " Иванова";
+  blanks.tables[1][2][1] = "Иванова\n";
+  blanks.tables[0][2][2] = "Анна\u00A0";
+  blanks.tables[0][1][5] = "Черчение\r\n";
+  blanks.tables[1][1][4] = "\tЧерчение";
+  for (auto build : {BuildTitul, BuildBlank1, BuildBlank2}) {
+    RecordingDocument a, b;
+    build(clean, a, {}, {});
+    build(blanks, b, {}, {});
+    ASSERT_EQ(a.pages.size(), 1u);
+    ASSERT_EQ(b.pages.size(), 1u);
+    EXPECT_EQ(a.pages[0].calls, b.pages[0].calls);
+  }
+}
+
 TEST(Blank1, CrossingOutDependsOnTheRoomLeft) {
   // Lines are 47 units apart from 295; the date of issue is at 1525.
   auto strokes_after = [](int subjects, bool long_last) {

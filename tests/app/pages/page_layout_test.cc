@@ -129,14 +129,18 @@ TEST(PageLayout, ShiftsAndCorrections) {
   EXPECT_EQ(ComputeBlank2Layout(state).columns[0].subject.x, 230);
 }
 
-TEST(PageLayout, ShiftMustBeAnInteger) {
+TEST(PageLayout, ShiftMustBeAnIntegerOrEmpty) {
   AppState state = StateWithProfile(0);
+  const int y = ComputeBlank1Layout(state).subjects.y;
   state.tables[2][11][2] = "2,5";
   EXPECT_THROW(ComputeTitulLayout(state), ECellConversion);
-  state.tables[2][12][3] = "";
-  EXPECT_THROW(ComputeBlank1Layout(state), ECellConversion);
   state.tables[2][13][2] = "x";
   EXPECT_THROW(ComputeBlank2Layout(state), ECellConversion);
+  // An empty shift is no shift, like an empty correction; a typographic minus is a minus.
+  state.tables[2][12][3] = "";
+  EXPECT_EQ(ComputeBlank1Layout(state).subjects.y, y);
+  state.tables[2][12][3] = "\u22123";
+  EXPECT_EQ(ComputeBlank1Layout(state).subjects.y, y - 30);
 }
 
 TEST(PageLayout, ShiftsAndCorrectionsBeyond100MmAreErrors) {

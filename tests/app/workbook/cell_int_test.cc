@@ -29,6 +29,14 @@ TEST(ParseDecimalInt, AcceptsOnlyDecimalIntegers) {
       {"2147483648", std::nullopt},
       {"Титул", std::nullopt},
       {"12 3", std::nullopt},
+      {"\u22122", -2},  // the minus sign
+      {"\u2013 5", std::nullopt},
+      {"\u20137", -7},  // an en dash
+      {"\uFF0D3", -3},
+      {"\u2212", std::nullopt},
+      {"\u2212-1", std::nullopt},
+      {"\u2212+1", std::nullopt},
+      {"2\u2212", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseDecimalInt(c.text), c.value) << "«" << c.text << "»";
 }
