@@ -53,6 +53,25 @@ Registry& Temporaries() {
   return registry;
 }
 
+// The interrupting signals, once RemoveTemporaryFilesOnInterrupt has blocked them.
+sigset_t g_interrupts;
+
+// Whether an interrupt came: seen by the signal thread, or still pending because that thread
+// has not run yet (a busy machine may hold it back for many milliseconds).
+bool Interrupted(const Registry& registry) {
+  if (registry.interrupted) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    if (sigismember(&g_interrupts, sig) && sigismember(&pending, sig)) return true;
+  return false;
+}
+
+// Leaves the process to the signal thread, which sweeps the temporary files and ends it.
+[[noreturn]] void AwaitTheEnd() {
+  for (;;) ::pause();
+}
+
 // Waits for the interrupting signals (blocked in every thread), then removes the temporary
 // files and ends the process with that signal. The lock stays held: nothing is made or renamed
 // after the sweep.
@@ -115,6 +134,7 @@ void RemoveTemporaryFilesOnInterrupt() {
       sigaddset(&signals, sig);
     }
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    g_interrupts = signals;
     std::thread(AwaitInterrupt, signals).detach();
   });
 }
@@ -230,6 +250,11 @@ void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
   std::vector<Done> done;
   Registry& registry = Temporaries();
   std::unique_lock lock(registry.mutex);
+  // An interrupt that came before the renames keeps the earlier set.
+  if (Interrupted(registry)) {
+    lock.unlock();
+    AwaitTheEnd();
+  }
   auto undo = [&] {
     for (size_t j = done.size(); j-- > 0;) {
       const char* temp = files[j]->temp_.c_str();
@@ -282,9 +307,7 @@ void AtomicFile::CommitAll(std::span<AtomicFile* const> files) {
   // A signal that came while the set was being renamed ends the process once its sweep gets the
   // lock; until then this thread goes no further, so the interrupted run never ends as a
   // success.
-  if (registry.interrupted) {
-    for (;;) ::pause();
-  }
+  if (Interrupted(registry)) AwaitTheEnd();
 }
 
 }  // namespace certfill
