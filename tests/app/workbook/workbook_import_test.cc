@@ -133,7 +133,8 @@ TEST(ImportWorkbook, ReportsEveryCell) {
 
 TEST(ImportWorkbook, FormattedCells) {
   TempDir dir;
-  // 1904 date system; a custom date format; a number format that only looks like one.
+  // 1904 date system; a custom date format; a number format with a text that only looks like
+  // a date's.
   std::vector<ZipEntry> parts = WorkbookParts(
       {"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>36589</v></c><c r=\"B1\" s=\"2\"><v>0.5</v></c>"
        "<c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"D1\" t=\"str\"><f>A2</f><v>a_x000D_b</v></c>"
@@ -161,7 +162,7 @@ TEST(ImportWorkbook, FormattedCells) {
   ImportWorkbook(state, dir / "f.xlsx");
   const auto& row = state.tables[0][0];
   EXPECT_EQ(row[0], "05.03.2004");
-  EXPECT_EQ(row[1], "0,5");
+  EXPECT_EQ(row[1], "0,5 дня");
   EXPECT_EQ(row[2], "#DIV/0!");
   EXPECT_EQ(row[3], "a\rb");
   EXPECT_EQ(row[4], "");
