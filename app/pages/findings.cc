@@ -17,10 +17,10 @@ std::string FindingText(const Finding& f) {
 
 std::string Quote(std::string_view text) {
   constexpr size_t kQuoted = 40;
-  const std::vector<std::string> chars = Utf8Characters(text);
-  std::string out = "«";
-  for (size_t i = 0; i < chars.size() && i < kQuoted; ++i) out += chars[i];
-  return out + (chars.size() > kQuoted ? "…»" : "»");
+  // Only the characters quoted are looked at: the text may be thousands long.
+  size_t end = 0;
+  for (size_t n = 0; n < kQuoted && end < text.size(); ++n) end += Utf8CharLength(text, end);
+  return "«" + std::string(text.substr(0, end)) + (end < text.size() ? "…»" : "»");
 }
 
 void Findings::Warning(int sheet, int row, int column, std::string message) const {

@@ -4,7 +4,8 @@
 // previous. A word wider than the cell is cut into pieces when it starts a line; after other
 // words it is drawn whole, wider than the cell (the line runs on to the next "&" or the end).
 // A line break inside the text breaks the line as "&" does; characters that print as nothing
-// (printable.h) are dropped, a tab is a space.
+// (printable.h) are dropped, a tab is a space. A line that would start below the bottom of the
+// page (kPageBottom) is not laid out, nor is anything after it: it could not be seen.
 //
 // Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8),
 // texts as std::string_view (the page drawing surface, or a measuring stand-in in tests), and
@@ -24,6 +25,9 @@
 namespace certfill {
 
 enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
+
+// The bottom edge of the page, in drawing units from its top.
+inline constexpr int kPageBottom = 2100;
 
 // The UTF-8 text split into its characters (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(std::string_view text);
@@ -93,7 +97,12 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
   int txto_w = 0, ts_w = 0;
 
   // Draws the characters [from, to) without their trailing spaces (and forced breaks).
+  bool below = false;  // the next line would start below the page
   auto emit = [&](size_t from, size_t to, bool amp_too) {
+    if (tposy >= kPageBottom) {
+      below = true;
+      return;
+    }
     while (to > from && (is(to - 1, ' ') || (amp_too && is(to - 1, '&')))) --to;
     const std::string_view shown =
         text.substr(chars.starts[from], chars.starts[to] - chars.starts[from]);
@@ -118,7 +127,7 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
     txto_w = 0;
   };
 
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && !below; ++i) {
     ts_w += widths[i];
     const bool amp = is(i, '&');
     // A word that cannot grow by its next character without overflowing ends here, as if the
@@ -141,7 +150,7 @@ void MultiCell(Canvas& canvas, int& lposy, int x, int y, int width, int fs, std:
       ts_w = 0;
     }
   }
-  if (count > line) emit(line, count, false);
+  if (count > line && !below) emit(line, count, false);
 }
 
 }  // namespace certfill

@@ -90,6 +90,7 @@ class Collector : public BookSink {
     }
     if (characters <= kMaxCellCharacters) return;
     text.resize(end);
+    text.shrink_to_fit();  // a copy of a long shared text must not keep its length in memory
     book_.cut.push_back({cell, characters});
   }
 

@@ -413,6 +413,15 @@ class XlsBook {
     auto inside = [&](unsigned row, unsigned column) {
       return row < static_cast<unsigned>(rect.rows) && column < static_cast<unsigned>(rect.columns);
     };
+    // The text of every cell stored counts, however often a cell is written: what the sheet
+    // holds in memory stays within the bound of its text.
+    size_t text_bytes = 0;
+    auto put = [&](std::pair<int, int> key, Value value) {
+      text_bytes += value.text.size();
+      if (text_bytes > kMaxSheetText)
+        throw EWorkbookError(msg::InBook(file_, msg::TooMuchText(sheet, key.first, key.second)));
+      cells[key] = std::move(value);
+    };
     // A formula whose text result is in the STRING record that follows it, and its style.
     std::pair<int, int> pending{-1, -1};
     unsigned pending_xf = 0;
@@ -420,7 +429,7 @@ class XlsBook {
       const std::string_view d = r.data;
       if (pending.first >= 0) {
         if (r.type == kString) {
-          cells[pending] = TextValue(StringAt(stream_, r, 0), pending_xf);
+          put(pending, TextValue(StringAt(stream_, r, 0), pending_xf));
           pending = {-1, -1};
           return;
         }
@@ -455,8 +464,8 @@ class XlsBook {
         // Several compressed numbers in a row: (style, number) pairs, then the last column.
         for (size_t at = 4, c = column; at + 6 <= d.size() - 2; at += 6, ++c)
           if (inside(row, static_cast<unsigned>(c)))
-            cells[{static_cast<int>(row), static_cast<int>(c)}] =
-                NumberValue(RkValue(Le32(d, at + 2)), Le16(d, at));
+            put({static_cast<int>(row), static_cast<int>(c)},
+                NumberValue(RkValue(Le32(d, at + 2)), Le16(d, at)));
         return;
       }
       if (!inside(row, column)) return;
@@ -466,11 +475,11 @@ class XlsBook {
           if (d.size() >= 14) {
             double value;
             std::memcpy(&value, d.data() + 6, sizeof value);
-            cells[key] = NumberValue(value, xf);
+            put(key, NumberValue(value, xf));
           }
           break;
         case kRk:
-          if (d.size() >= 10) cells[key] = NumberValue(RkValue(Le32(d, 6)), xf);
+          if (d.size() >= 10) put(key, NumberValue(RkValue(Le32(d, 6)), xf));
           break;
         case kLabelSst:
           if (d.size() >= 10) {
@@ -481,21 +490,23 @@ class XlsBook {
                                          CellName(key.first, key.second) +
                                          ": ссылка на несуществующую общую строку " +
                                          msg::Quoted(std::to_string(index))));
-            cells[key] = TextValue(strings_[index], xf);
+            put(key, TextValue(strings_[index], xf));
           }
           break;
         case kLabel:
         case kRString:
-          cells[key] = TextValue(StringAt(stream_, r, 6), xf);
+          put(key, TextValue(StringAt(stream_, r, 6), xf));
           break;
         case kBoolErr:
           if (d.size() >= 8)
-            cells[key] = {d[7] ? ErrorText(static_cast<unsigned char>(d[6]))
-                               : (d[6] ? "ИСТИНА" : "ЛОЖЬ")};
+            put(key,
+                {d[7] ? ErrorText(static_cast<unsigned char>(d[6])) : (d[6] ? "ИСТИНА" : "ЛОЖЬ")});
           break;
         case kFormula:
           if (d.size() >= 20) {
-            if (FormulaResult(d, xf, cells[key])) pending = key, pending_xf = xf;
+            bool text_follows = false;
+            put(key, FormulaResult(d, xf, text_follows));
+            if (text_follows) pending = key, pending_xf = xf;
           }
           break;
         default:
@@ -504,33 +515,28 @@ class XlsBook {
     });
     if (pending.first >= 0) cells[pending].uncalculated = true;
 
-    size_t text_bytes = 0;
     for (auto& [key, value] : cells) {
       if (value.uncalculated) sink.Uncalculated(sheet, key.first, key.second);
       if (value.unrendered) sink.Unrendered(sheet, key.first, key.second, value.unrendered->code());
-      if (value.text.empty()) continue;
-      text_bytes += value.text.size();
-      if (text_bytes > kMaxSheetText)
-        throw EWorkbookError(msg::InBook(file_, msg::TooMuchText(sheet, key.first, key.second)));
-      sink.Cell(sheet, key.first, key.second, std::move(value.text));
+      if (!value.text.empty()) sink.Cell(sheet, key.first, key.second, std::move(value.text));
     }
   }
 
-  // A formula's stored result into `value`: a number unless its top two bytes are 0xFFFF; then
-  // the first byte says text (in the next STRING record: returns true), truth value, error or
-  // the empty text.
-  bool FormulaResult(std::string_view d, unsigned xf, Value& value) const {
+  // A formula's stored result: a number unless its top two bytes are 0xFFFF; then the first
+  // byte says text (in the next STRING record: `text_follows`), truth value, error or the empty
+  // text.
+  Value FormulaResult(std::string_view d, unsigned xf, bool& text_follows) const {
     const std::string_view v = d.substr(6, 8);
     if (static_cast<unsigned char>(v[6]) != 0xFF || static_cast<unsigned char>(v[7]) != 0xFF) {
       double number;
       std::memcpy(&number, v.data(), sizeof number);
-      value = NumberValue(number, xf);
-      return false;
+      return NumberValue(number, xf);
     }
-    value = {};
+    Value value;
     switch (v[0]) {
       case 0:
-        return true;
+        text_follows = true;
+        break;
       case 1:
         value.text = v[2] ? "ИСТИНА" : "ЛОЖЬ";
         break;
@@ -544,7 +550,7 @@ class XlsBook {
                              GivesNumber(d.substr(22, Le16(d, 20)));
         break;
     }
-    return false;
+    return value;
   }
 
   std::string file_;
