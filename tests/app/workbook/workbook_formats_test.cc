@@ -194,86 +194,39 @@ TEST(XlsReader, FormulaResults) {
   EXPECT_EQ(row[6], "-1,75");       // =-7/4
 }
 
-// Records of an Excel 97-2003 workbook stream, built by hand for what a spreadsheet program
-// rarely writes in a small file: shared strings that cross into CONTINUE records (changing
-// their width there), rich strings, compressed numbers, a text formula result, a chart nested
-// in a sheet, a chart sheet between worksheets.
-namespace biff {
-std::string U16(unsigned v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string U32(uint32_t v) {
-  return U16(v & 0xFFFF) + U16(v >> 16);
-}
-std::string Utf16(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += U16(c);
-  return out;
-}
-std::string Rec(unsigned type, const std::string& data) {
-  return U16(type) + U16(static_cast<unsigned>(data.size())) + data;
-}
-std::string Bof(unsigned kind) {
-  return Rec(0x0809, U16(0x0600) + U16(kind) + std::string(12, '\0'));
-}
-std::string Eof() {
-  return Rec(0x000A, "");
-}
-std::string Cell(unsigned row, unsigned column, unsigned xf = 0) {
-  return U16(row) + U16(column) + U16(xf);
-}
-std::string Double(double v) {
-  std::string out(8, '\0');
-  std::memcpy(out.data(), &v, 8);
-  return out;
-}
-std::string Sst(unsigned row, unsigned column, uint32_t index) {
-  return Rec(0x00FD, Cell(row, column) + U32(index));
-}
-
-std::string Workbook(const std::vector<std::string>& sst_parts) {
-  std::string sheet_a =
-      Bof(0x10) + Sst(2, 1, 0) + Sst(4, 1, 1) + Sst(2, 2, 2) + Sst(2, 3, 3) +
+// An Excel 97-2003 workbook stream built by hand for what a spreadsheet program rarely writes
+// in a small file: shared strings that cross into CONTINUE records (changing their width there),
+// rich strings, compressed numbers, a text formula result, a chart nested in a sheet, a chart
+// sheet between worksheets.
+std::string HandBuiltXls(const std::vector<std::string>& sst_parts) {
+  using namespace testing::biff;
+  auto sst = [](unsigned row, unsigned column, uint32_t index) {
+    return Rec(0x00FD, Cell(row, column) + U32(index));
+  };
+  const std::string sheet_a =
+      sst(2, 1, 0) + sst(4, 1, 1) + sst(2, 2, 2) + sst(2, 3, 3) +
       Rec(0x027E, Cell(2, 4, 1) + U32(38051u << 2 | 2)) +  // E3: an integer RK, date style
       Rec(0x00BD, Cell(2, 5) + U32(5u << 2 | 2) + U16(0) + U32(450u << 2 | 3) + U16(0) +
                       U32(0xC0000000u) + U16(7)) +     // F3:H3: 5, 4.50 as 450/100, -2.0
       Rec(0x0203, Cell(2, 8, 2) + Double(38051.75)) +  // I3: under a custom date format
       Rec(0x0006, Cell(2, 9) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) + U16(0)) +
-      Rec(0x0207, U16(4) + "\x01" + Utf16(u"итог")) +  // J3: the formula's text result
+      Rec(0x0207, String(u"итог")) +  // J3: the formula's text result
       Rec(0x0006, Cell(2, 10) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) +
                       U16(0)) +                // K3: TRUE
       Rec(0x0205, Cell(2, 11) + "\x07\x01") +  // L3: #DIV/0!
       Bof(0x20) +
-      Sst(2, 12, 0) + Eof() +  // a chart in the sheet: not cells
-      Rec(0x0204, Cell(2, 13) + U16(5) + "\x01" + Utf16(u"метка")) +  // N3
-      Sst(2, 49, 0) + Eof();                                          // AX3: outside
-  const std::string chart = Bof(0x20) + Eof();
-  const std::string sheet_b = Bof(0x10) + Sst(2, 1, 1) + Eof();
-  const std::string sheet_c = Bof(0x10) + Rec(0x0203, Cell(16, 2) + Double(3)) + Eof();
-
-  auto globals = [&](uint32_t start) {
-    std::string g = Bof(5);
-    for (unsigned format : {0u, 14u, 164u})
-      g += Rec(0x00E0, U16(0) + U16(format) + std::string(16, '\0'));
-    g += Rec(0x041E, U16(164) + U16(10) + "\x01" + Utf16(u"dd/mm/yyyy"));
-    const std::string* sheets[] = {&sheet_a, &chart, &sheet_b, &sheet_c};
-    const unsigned kinds[] = {0, 2, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-      g += Rec(0x0085, U32(start) + std::string(1, '\0') + static_cast<char>(kinds[i]) +
-                           std::string("\x01\x00S", 3));
-      start += static_cast<uint32_t>(sheets[i]->size());
-    }
-    g += Rec(0x00FC, sst_parts[0]);
-    for (size_t i = 1; i < sst_parts.size(); ++i) g += Rec(0x003C, sst_parts[i]);
-    return g + Eof();
-  };
-  const std::string g = globals(0);
-  return globals(static_cast<uint32_t>(g.size())) + sheet_a + chart + sheet_b + sheet_c;
+      sst(2, 12, 0) + Eof() +                        // a chart in the sheet: not cells
+      Rec(0x0204, Cell(2, 13) + String(u"метка")) +  // N3
+      sst(2, 49, 0);                                 // AX3: outside
+  std::string globals = Xf(0) + Xf(14) + Xf(164) + Rec(0x041E, U16(164) + String(u"dd/mm/yyyy"));
+  globals += Rec(0x00FC, sst_parts[0]);
+  for (size_t i = 1; i < sst_parts.size(); ++i) globals += Rec(0x003C, sst_parts[i]);
+  return Stream(globals,
+                {{sheet_a}, {"", 2}, {sst(2, 1, 1)}, {Rec(0x0203, Cell(16, 2) + Double(3))}});
 }
-}  // namespace biff
 
 TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
-  using namespace biff;
+  using namespace testing::biff;
   // Four shared strings: "Иванов"; "Петров" whose last three letters are in the next record;
   // "xyЖ" that turns from one byte to two per character there; "ab" with a formatting run.
   const std::vector<std::string> sst = {
@@ -282,7 +235,7 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
       "\x01" + Utf16(u"Ж") + U16(2) + "\x08" + U16(1) + "ab" + U32(0)};
   TempDir dir;
   testing::WriteFile(dir / "hand.xls",
-                     testing::CompoundFileWithStream("Workbook", biff::Workbook(sst)));
+                     testing::CompoundFileWithStream("Workbook", HandBuiltXls(sst)));
   ::certfill::Workbook state;
   ImportWorkbook(state, dir / "hand.xls");
   const auto& row = state.tables[0][2];
@@ -300,7 +253,7 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
   std::vector<std::string> short_sst = sst;
   short_sst[0].replace(4, 4, U32(3));
   testing::WriteFile(dir / "short.xls",
-                     testing::CompoundFileWithStream("Workbook", biff::Workbook(short_sst)));
+                     testing::CompoundFileWithStream("Workbook", HandBuiltXls(short_sst)));
   try {
     ImportWorkbook(state, dir / "short.xls");
     ADD_FAILURE() << "accepted";
