@@ -114,6 +114,84 @@ TEST(WorkbookFormats, ARenamedFileIsReadByWhatItHolds) {
   EXPECT_EQ(DetectWorkbookFormat(dir / "xlsx.xls"), WorkbookFormat::kXlsx);
 }
 
+// What the spreadsheet does not show the clerk is told, whatever the format: a hidden first
+// sheet (still taken as sheet 1), a hidden row and column, a value under a merged cell (still
+// read), a formula whose result the file does not store.
+TEST(WorkbookFormats, WhatTheSpreadsheetHidesIsTold) {
+  TempDir dir;
+  std::vector<testing::ZipEntry> parts = testing::WorkbookParts(
+      {"<row r=\"3\"><c r=\"F3\"><f>1+1</f></c></row>"
+       "<row r=\"5\" hidden=\"1\"><c r=\"A5\"><v>1</v></c></row><row r=\"7\">"
+       "<c r=\"B7\" t=\"inlineStr\"><is><t>видно</t></is></c>"
+       "<c r=\"C7\" t=\"inlineStr\"><is><t>скрыто</t></is></c></row>",
+       "", ""});
+  for (testing::ZipEntry& e : parts) {
+    if (e.name == "xl/worksheets/sheet1.xml") {
+      e.data.insert(e.data.find("<sheetData>"),
+                    "<cols><col min=\"4\" max=\"4\" hidden=\"1\"/></cols>");
+      e.data.insert(e.data.find("</worksheet>"),
+                    "<mergeCells><mergeCell ref=\"B7:C8\"/></mergeCells>");
+    }
+    const std::string first = "name=\"Лист1\"";
+    if (e.name == "xl/workbook.xml")
+      e.data.replace(e.data.find(first), first.size(), "name=\"Старый\" state=\"hidden\"");
+  }
+  testing::WriteZip(dir / "hides.xlsx", parts);
+
+  WriteOds(
+      dir / "hides.ods",
+      {"<table:table table:name=\"Старый\" table:style-name=\"ta1\">"
+       "<table:table-column table:number-columns-repeated=\"3\"/>"
+       "<table:table-column table:visibility=\"collapse\"/>"
+       "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/></table:table-row>"
+       "<table:table-row><table:table-cell table:number-columns-repeated=\"5\"/>"
+       "<table:table-cell table:formula=\"of:=1+1\"/></table:table-row>"
+       "<table:table-row><table:table-cell/></table:table-row>"
+       "<table:table-row table:visibility=\"collapse\"><table:table-cell "
+       "office:value-type=\"float\" office:value=\"1\"><text:p>1</text:p></table:table-cell>"
+       "</table:table-row><table:table-row><table:table-cell/></table:table-row>"
+       "<table:table-row><table:table-cell/><table:table-cell "
+       "table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\" "
+       "office:value-type=\"string\"><text:p>видно</text:p></table:table-cell>"
+       "<table:covered-table-cell office:value-type=\"string\"><text:p>скрыто</text:p>"
+       "</table:covered-table-cell></table:table-row></table:table>",
+       "<table:table/>", "<table:table/>"},
+      "",
+      "<style:style style:name=\"ta1\" style:family=\"table\"><style:table-properties "
+      "table:display=\"false\"/></style:style>");
+
+  using namespace testing::biff;
+  const std::string sheet =
+      Rec(0x007D, U16(3) + U16(3) + U16(0x0900) + U16(0) + U16(1) + U16(0)) +  // D hidden
+      Rec(0x0208, U16(4) + U16(0) + U16(1) + U16(0xFF) + U16(0) + U16(0) + U16(0x0120) +
+                      U16(0x0F)) +  // row 5 hidden
+      Rec(0x0203, Cell(4, 0) + Double(1)) +
+      // =1+1 with the empty text as its result, as a program that does not calculate writes it.
+      Rec(0x0006, Cell(2, 5) + std::string("\x03\0\0\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) + U16(7) +
+                      std::string("\x1E\x01\x00\x1E\x01\x00\x03", 7)) +
+      Rec(0x0204, Cell(6, 1) + String(u"видно")) + Rec(0x0204, Cell(6, 2) + String(u"скрыто")) +
+      Rec(0x00E5, U16(1) + U16(6) + U16(7) + U16(1) + U16(2));  // B7:C8 merged
+  testing::WriteFile(dir / "hides.xls",
+                     testing::CompoundFileWithStream(
+                         "Workbook", Stream(Xf(0), {{sheet, 0, true, u"Старый"}, {""}, {""}})));
+
+  for (const char* name : {"hides.xlsx", "hides.ods", "hides.xls"}) {
+    SCOPED_TRACE(name);
+    ::certfill::Workbook book;
+    ImportWorkbook(book, dir / name);
+    EXPECT_EQ(book.sheets[0].name, "Старый");
+    EXPECT_TRUE(book.sheets[0].hidden);
+    EXPECT_FALSE(book.sheets[1].hidden);
+    EXPECT_EQ(book.sheets[0].hidden_rows, std::bitset<kTableRows>().set(4));
+    EXPECT_EQ(book.sheets[0].hidden_columns, std::bitset<kTableColumns>().set(3));
+    EXPECT_EQ(book.covered, (std::vector<CellRef>{{0, 6, 2}}));
+    EXPECT_EQ(book.uncalculated, (std::vector<CellRef>{{0, 2, 5}}));
+    EXPECT_EQ(book.tables[0][4][0], "1");
+    EXPECT_EQ(book.tables[0][6][1], "видно");
+    EXPECT_EQ(book.tables[0][6][2], "скрыто");
+  }
+}
+
 TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
   TempDir dir;
   const std::string sheet1 =
@@ -178,6 +256,43 @@ TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
   EXPECT_EQ(s1[41][48], "много");
   EXPECT_EQ(state.tables[1][0][0], "-0,125");
   EXPECT_EQ(state.pupil_count, 40);  // every row from 3 on has something in column B
+}
+
+// A string cell may carry its text as a value of its own, with or without a paragraph; a number
+// under a boolean style shows ИСТИНА or ЛОЖЬ; a cell without a style takes its column's.
+TEST(OdsReader, StringValuesBooleanStylesAndColumnStyles) {
+  TempDir dir;
+  auto cell = [](const std::string& attributes, const std::string& paragraph = "") {
+    return "<table:table-cell " + attributes + ">" +
+           (paragraph.empty() ? "" : "<text:p>" + paragraph + "</text:p>") + "</table:table-cell>";
+  };
+  WriteOds(
+      dir / "values.ods",
+      {"<table:table><table:table-column table:number-columns-repeated=\"4\"/>"
+       "<table:table-column table:default-cell-style-name=\"percent\"/><table:table-row>" +
+           cell("office:value-type=\"string\" office:string-value=\"только значение\"") +
+           cell("office:value-type=\"string\" office:string-value=\"значение\"", "абзац") +
+           cell("table:style-name=\"yes\" office:value-type=\"float\" office:value=\"1\"", "1") +
+           cell("table:style-name=\"yes\" office:value-type=\"float\" office:value=\"0\"", "0") +
+           cell("office:value-type=\"float\" office:value=\"0.5\"", "0,5") +
+           "</table:table-row></table:table>",
+       "<table:table/>", "<table:table/>"},
+      "",
+      "<number:boolean-style style:name=\"N99\"><number:boolean/></number:boolean-style>"
+      "<number:percentage-style style:name=\"N10\"><number:number "
+      "number:decimal-places=\"0\" number:min-integer-digits=\"1\"/>"
+      "<number:text>%</number:text></number:percentage-style>"
+      "<style:style style:name=\"yes\" style:family=\"table-cell\" "
+      "style:data-style-name=\"N99\"/><style:style style:name=\"percent\" "
+      "style:family=\"table-cell\" style:data-style-name=\"N10\"/>");
+  Workbook state;
+  ImportWorkbook(state, dir / "values.ods");
+  const auto& row = state.tables[0][0];
+  EXPECT_EQ(row[0], "только значение");
+  EXPECT_EQ(row[1], "значение");
+  EXPECT_EQ(row[2], "ИСТИНА");
+  EXPECT_EQ(row[3], "ЛОЖЬ");
+  EXPECT_EQ(row[4], "50%");
 }
 
 // The results of formulas as their cells show them: a number, a date under a date format, an
@@ -263,6 +378,40 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
         std::string::npos)
         << e.what();
   }
+}
+
+// A formula's text result goes on in the CONTINUE records after its STRING record when it is
+// longer than one record holds (each part says again how wide its characters are). A text
+// result without the record that holds it, or the empty text where the formula gives a number,
+// is a formula never calculated; the empty text of a formula that gives a text is a result like
+// any other. A date before 1900 (LibreOffice writes such dates as negative numbers) is a date.
+TEST(XlsReader, ContinuedTextResultsFormulasWithoutResultsOldDates) {
+  using namespace testing::biff;
+  auto formula = [](unsigned column, const char(&result)[9], const std::string& tokens) {
+    return Rec(0x0006, Cell(0, column) + std::string(result, 8) + U16(0) + U32(0) +
+                           U16(static_cast<unsigned>(tokens.size())) + tokens);
+  };
+  const char text[9] = "\0\0\0\0\0\0\xFF\xFF", empty[9] = "\x03\0\0\0\0\0\xFF\xFF";
+  const std::string a = std::string("\x17\x01\x00", 3) + "a";  // ="a"
+  const std::string sheet =
+      formula(0, text, a) + Rec(0x0207, U16(9) + "\x01" + Utf16(u"итог")) +
+      Rec(0x003C, "\x01" + Utf16(u"ов")) + Rec(0x003C, std::string("\0xyz", 4)) +  // A1
+      formula(1, text, a) + Rec(0x0203, Cell(0, 5) + Double(5)) +  // B1: no STRING; F1
+      formula(2, empty, std::string("\x17\x00\x00", 3)) +          // C1: =""
+      Rec(0x0203, Cell(0, 4, 1) + Double(-1)) +                    // E1: a date
+      formula(6, text, a);                                         // G1: the sheet ends
+  TempDir dir;
+  testing::WriteFile(dir / "f.xls", testing::CompoundFileWithStream(
+                                        "Workbook", Stream(Xf(0) + Xf(14), {{sheet}, {""}, {""}})));
+  ::certfill::Workbook book;
+  ImportWorkbook(book, dir / "f.xls");
+  const auto& row = book.tables[0][0];
+  EXPECT_EQ(row[0], "итоговxyz");
+  EXPECT_EQ(row[1], "");
+  EXPECT_EQ(row[2], "");
+  EXPECT_EQ(row[4], "29.12.1899");
+  EXPECT_EQ(row[5], "5");
+  EXPECT_EQ(book.uncalculated, (std::vector<CellRef>{{0, 0, 1}, {0, 0, 6}}));
 }
 
 // A sheet that declares the largest extent the format allows reads as any other: only the
@@ -377,6 +526,30 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
                                {"content.xml", "<x/>"}});
        },
        "это текстовый документ OpenDocument (.odt)"},
+      {"checksum.ods",
+       [&](auto& f) {
+         // A byte after the last sheet changed: only the archive's checksum shows it.
+         const std::string office = "urn:oasis:names:tc:opendocument:xmlns:";
+         testing::WriteZip(
+             f, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+                 {"content.xml",
+                  "<office:document-content xmlns:office=\"" + office +
+                      "office:1.0\" xmlns:table=\"" + office +
+                      "table:1.0\"><office:body><office:spreadsheet>" + table + table + table +
+                      "<table:table/></office:spreadsheet></office:body></office:document-content>",
+                  true}});
+         std::string bytes = testing::ReadFile(f);
+         bytes[bytes.find("<table:table/></office:spreadsheet>") + 1] = 'X';
+         testing::WriteFile(f, bytes);
+       },
+       "часть «content.xml» повреждена"},
+      {"cut.ods",
+       [&](auto& f) {
+         WriteOds(f, {table, table, table});
+         const std::string bytes = testing::ReadFile(f);
+         testing::WriteFile(f, bytes.substr(0, bytes.size() / 2));
+       },
+       "повреждён: это книга OpenDocument (.ods), но её архив обрезан или испорчен"},
       {"bomb.ods",
        [&](auto& f) {
          WriteOds(f,

@@ -117,6 +117,24 @@ TEST(ImportWorkbook, NotesWhatThePagesNeverSee) {
   EXPECT_TRUE(state.tables[0][43][2].empty());  // the tables hold only the rows read
 }
 
+// A text longer than any blank holds keeps its first 2000 characters, and its length is noted.
+TEST(ImportWorkbook, KeepsAtMost2000CharactersOfACell) {
+  TempDir dir;
+  auto text = [](const std::string& ref, int characters) {
+    std::string t;
+    for (int i = 0; i < characters; ++i) t += "ж";
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  WriteZip(
+      dir / "long.xlsx",
+      WorkbookParts({"<row r=\"3\">" + text("B3", 2500) + text("C3", 2000) + "</row>", "", ""}));
+  Workbook state;
+  ImportWorkbook(state, dir / "long.xlsx");
+  EXPECT_EQ(state.tables[0][2][1].size(), 4000u);
+  EXPECT_EQ(state.tables[0][2][2].size(), 4000u);
+  EXPECT_EQ(state.cut, (std::vector<CutCell>{{{0, 2, 1}, 2500}}));
+}
+
 TEST(ImportWorkbook, ReportsEveryCell) {
   TempDir dir;
   Workbook state;

@@ -69,12 +69,14 @@ std::vector<ZipEntry> WorkbookParts(const std::vector<std::string>& sheet_data,
 }
 
 void WriteOds(const std::filesystem::path& file, const std::vector<std::string>& tables,
-              const std::string& manifest_extra) {
+              const std::string& manifest_extra, const std::string& styles) {
   const std::string office = "urn:oasis:names:tc:opendocument:xmlns:";
   std::string content =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content xmlns:office=\"" +
       office + "office:1.0\" xmlns:table=\"" + office + "table:1.0\" xmlns:text=\"" + office +
-      "text:1.0\" office:version=\"1.2\"><office:body><office:spreadsheet>";
+      "text:1.0\" xmlns:style=\"" + office + "style:1.0\" xmlns:number=\"" + office +
+      "datastyle:1.0\" office:version=\"1.2\"><office:automatic-styles>" + styles +
+      "</office:automatic-styles><office:body><office:spreadsheet>";
   for (const std::string& table : tables) content += table;
   content += "</office:spreadsheet></office:body></office:document-content>";
   WriteZip(file, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},

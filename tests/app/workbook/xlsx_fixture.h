@@ -26,9 +26,10 @@ std::vector<ZipEntry> WorkbookParts(const std::vector<std::string>& sheet_data,
 
 // An OpenDocument spreadsheet: the mimetype stored first, a manifest (with `manifest_extra`
 // inside <manifest:manifest>) and a content.xml whose spreadsheet body holds `tables` (each a
-// whole <table:table> element, with the usual prefixes office:, table:, text:).
+// whole <table:table> element, with the usual prefixes office:, table:, text:, style:,
+// number:), after `styles` as its <office:automatic-styles>.
 void WriteOds(const std::filesystem::path& file, const std::vector<std::string>& tables,
-              const std::string& manifest_extra = "");
+              const std::string& manifest_extra = "", const std::string& styles = "");
 
 // An OLE2 compound file whose directory lists the given streams (all of them empty).
 std::string CompoundFileWithStreams(const std::vector<std::string>& names);
