@@ -70,10 +70,11 @@ struct Decimal {
   int point = 0;
 };
 
-// |value| with the 15 significant digits it shows (integers below 2^53 whole).
+// |value| with the 15 significant digits it shows (integers below 2^53 whole), as ShownValue
+// rounds it.
 Decimal ToDecimal(double value) {
   Decimal d;
-  value = std::fabs(ShownValue(value));
+  value = std::fabs(value);
   if (value == 0 || !std::isfinite(value)) return d;
   char buf[48];
   if (value < 9007199254740992.0 && value == std::trunc(value)) {
