@@ -248,7 +248,7 @@ class PartParser {
     row_count_ = Repeat(attrs, "number-rows-repeated");
     column_ = 0;
     const XML_Char* style = Attribute(attrs, kTable, "default-cell-style-name");
-    row_format_ = style ? &styles_.FormatOf(style) : nullptr;
+    row_format_ = style && row_ < Rect().rows ? &styles_.FormatOf(style) : nullptr;
     if (Hidden(attrs))
       for (int64_t r = row_; r < std::min<int64_t>(row_ + row_count_, Rect().rows); ++r)
         sink_.HiddenRow(tables_, static_cast<int>(r));

@@ -153,8 +153,6 @@ void OdsStyles::Start(std::string_view name, const char** attrs) {
     if (places > 0) code += "." + std::string(places, '0');
   } else if (part == "am-pm") {
     code += "AM/PM";
-  } else if (part == "era" || part == "quarter" || part == "week-of-year") {
-    code += "[?]";  // other calendars' parts: not rendered
   }
 }
 

@@ -1,9 +1,11 @@
 // The styles of an OpenDocument spreadsheet that decide what its cells show: the number styles
 // (each turned into the format code number_format.h renders: <number:number> with its digits,
 // grouping and embedded texts, percent, currency symbols, scientific numbers, dates, times,
-// booleans, text, and the style maps that make sections of them), the cell styles that name
-// them (through their parents), and the sheet styles that hide a sheet. Fed the elements inside
-// <office:styles> and <office:automatic-styles> of styles.xml and content.xml as they stream by.
+// booleans, text, and the style maps that make sections of them; fractions become a code that
+// is not rendered, and a date's era, quarter or week add nothing to a date shown dd.mm.yyyy),
+// the cell styles that name them (through their parents), and the sheet styles that hide a
+// sheet. Fed the elements inside <office:styles> and <office:automatic-styles> of styles.xml and
+// content.xml as they stream by.
 #pragma once
 
 #include <string>
