@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace certfill {
@@ -378,12 +379,12 @@ void NumberFormat::Section::Classify() {
       if (t.kind == Kind::kPoint && i > 0 &&
           (tokens[i - 1].kind == Kind::kSecond || tokens[i - 1].kind == Kind::kElapsedSecond) &&
           i + 1 < tokens.size() && tokens[i + 1].kind == Kind::kDigit) {
-        int n = 0;
-        while (i + 1 < tokens.size() && tokens[i + 1].kind == Kind::kDigit) {
-          tokens.erase(tokens.begin() + static_cast<long>(i) + 1);
-          ++n;
-        }
-        t = {Kind::kSecondFraction, "", std::min(n, 3)};
+        size_t end = i + 1;
+        while (end < tokens.size() && tokens[end].kind == Kind::kDigit) ++end;
+        const int n = static_cast<int>(std::min<size_t>(end - i - 1, 3));
+        tokens.erase(tokens.begin() + static_cast<long>(i) + 1,
+                     tokens.begin() + static_cast<long>(end));
+        t = {Kind::kSecondFraction, "", n};
         second_decimals = t.width;
       } else if (t.kind == Kind::kPoint || t.kind == Kind::kDigit || t.kind == Kind::kComma ||
                  t.kind == Kind::kPercent || t.kind == Kind::kExponent) {
@@ -655,9 +656,14 @@ NumberFormat::NumberFormat(std::string_view code) : code_(code) {
     boolean_ = true;
     return;
   }
+  if (code.size() > kMaxFormatCode) {
+    renderable_ = false;
+    return;
+  }
   // Sections are split at ";" outside quotes, brackets and escapes; a spreadsheet takes four.
+  std::vector<Section> sections;
   size_t start = 0;
-  for (size_t i = 0; i <= code.size() && all_.size() < 4; ++i) {
+  for (size_t i = 0; i <= code.size() && sections.size() < 4; ++i) {
     if (i < code.size() && code[i] == '"') {
       const size_t close = code.find('"', i + 1);
       i = close == std::string_view::npos ? code.size() - 1 : close;
@@ -667,19 +673,18 @@ NumberFormat::NumberFormat(std::string_view code) : code_(code) {
     } else if (i < code.size() && (code[i] == '\\' || code[i] == '_' || code[i] == '*')) {
       ++i;
     } else if (i == code.size() || code[i] == ';') {
-      all_.emplace_back();
-      all_.back().Parse(code.substr(start, i - start));
-      renderable_ = renderable_ && all_.back().renderable;
+      sections.emplace_back();
+      sections.back().Parse(code.substr(start, i - start));
+      renderable_ = renderable_ && sections.back().renderable;
       start = i + 1;
     }
   }
-  const int n = static_cast<int>(all_.size());
-  if (n == 4)
-    text_section_ = 3;
-  else if (all_.back().has_text)
-    text_section_ = n - 1;
-  for (int i = 0; i < std::min(n, 3); ++i)
-    if (i != text_section_) numbers_.push_back(all_[static_cast<size_t>(i)]);
+  // The fourth section is for texts, and so is the last when it has an @.
+  if (sections.size() == 4 || sections.back().has_text) {
+    texts_.push_back(std::move(sections.back()));
+    sections.pop_back();
+  }
+  numbers_ = std::move(sections);
 }
 
 NumberFormat NumberFormat::Unknown(std::string description) {
@@ -739,64 +744,61 @@ ShownNumber NumberFormat::Show(double value, DateSystem dates) const {
 }
 
 std::string NumberFormat::ShowText(std::string_view text) const {
-  if (!shows_text()) return std::string(text);
-  return all_[static_cast<size_t>(text_section_)].Text(text);
+  return shows_text() ? texts_.front().Text(text) : std::string(text);
 }
 
 std::string_view BuiltInFormatCode(int id) {
-  switch (id) {
-    case 0:
-      return "General";
-    case 1:
-      return "0";
-    case 2:
-      return "0.00";
-    case 3:
-      return "#,##0";
-    case 4:
-      return "#,##0.00";
-    case 9:
-      return "0%";
-    case 10:
-      return "0.00%";
-    case 11:
-      return "0.00E+00";
-    case 12:
-      return "# ?/?";
-    case 13:
-      return "# ??"
-             "/??";
-    case 14:
-      return "dd.mm.yyyy";
-    case 15:
-      return "d-mmm-yy";
-    case 16:
-      return "d-mmm";
-    case 17:
-      return "mmm-yy";
-    case 18:
-      return "h:mm AM/PM";
-    case 19:
-      return "h:mm:ss AM/PM";
-    case 20:
-      return "h:mm";
-    case 21:
-      return "h:mm:ss";
-    case 22:
-      return "dd.mm.yyyy h:mm";
-    case 45:
-      return "mm:ss";
-    case 46:
-      return "[h]:mm:ss";
-    case 47:
-      return "mm:ss.0";
-    case 48:
-      return "##0.0E+0";
-    case 49:
-      return "@";
-    default:
-      return "";
+  static constexpr std::pair<int, std::string_view> kBuiltIn[] = {
+      {0, "General"},
+      {1, "0"},
+      {2, "0.00"},
+      {3, "#,##0"},
+      {4, "#,##0.00"},
+      {9, "0%"},
+      {10, "0.00%"},
+      {11, "0.00E+00"},
+      {12, "# ?/?"},
+      {13, "# ?\?/?\?"},
+      {14, "dd.mm.yyyy"},
+      {15, "d-mmm-yy"},
+      {16, "d-mmm"},
+      {17, "mmm-yy"},
+      {18, "h:mm AM/PM"},
+      {19, "h:mm:ss AM/PM"},
+      {20, "h:mm"},
+      {21, "h:mm:ss"},
+      {22, "dd.mm.yyyy h:mm"},
+      {45, "mm:ss"},
+      {46, "[h]:mm:ss"},
+      {47, "mm:ss.0"},
+      {48, "##0.0E+0"},
+      {49, "@"},
+  };
+  for (const auto& [known, code] : kBuiltIn)
+    if (known == id) return code;
+  return "";
+}
+
+StyleFormats::StyleFormats(std::unordered_map<int, std::string> codes, std::vector<int> style_ids)
+    : codes_(std::move(codes)), style_ids_(std::move(style_ids)), by_style_(style_ids_.size()) {}
+
+const NumberFormat& StyleFormats::Of(size_t style) {
+  static const NumberFormat general;
+  if (style >= style_ids_.size()) return general;
+  if (!by_style_[style]) {
+    const int id = style_ids_[style];
+    std::unique_ptr<NumberFormat>& format = parsed_[id];
+    if (!format) {
+      auto own = codes_.find(id);
+      const std::string_view built_in = BuiltInFormatCode(id);
+      format = std::make_unique<NumberFormat>(
+          own != codes_.end() ? NumberFormat(own->second)
+          : built_in.empty() ? NumberFormat::Unknown("встроенный формат № " + std::to_string(id))
+                             : NumberFormat(built_in));
+    }
+    by_style_[style] = format.get();
   }
+  return *by_style_[style];
 }
 
 }  // namespace certfill

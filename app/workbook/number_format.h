@@ -20,13 +20,19 @@
 // spreadsheet cannot show either (before the year 1 or after 9999, a negative time).
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/workbook/cell_text.h"
 
 namespace certfill {
+
+// A longer code is not rendered (a spreadsheet takes 255 characters).
+inline constexpr size_t kMaxFormatCode = 1000;
 
 // What a number shows, and whether its format was rendered (else `text` is the General text).
 struct ShownNumber {
@@ -50,7 +56,7 @@ class NumberFormat {
   const std::string& code() const { return code_; }
   bool general() const { return general_; }
   // Whether the format has a section for texts, which ShowText applies.
-  bool shows_text() const { return text_section_ >= 0; }
+  bool shows_text() const { return !texts_.empty(); }
 
   // `value` as the format shows it (after ShownValue); dates counted in `dates`.
   ShownNumber Show(double value, DateSystem dates) const;
@@ -65,14 +71,34 @@ class NumberFormat {
   bool general_ = true;
   bool renderable_ = true;
   bool boolean_ = false;
-  std::vector<Section> numbers_;  // sections for numbers, in order
-  int text_section_ = -1;         // index into all_ of the text section, or -1
-  std::vector<Section> all_;      // every section as written
+  std::vector<Section> numbers_;  // the sections for numbers, in order
+  std::vector<Section> texts_;    // the section for texts, if any
 };
 
-// The code of a built-in number format id of .xlsx and .xls files (0-4, 9-22, 37-49), as a
-// Russian spreadsheet shows it; empty for the ids whose look depends on the locale or that
-// have none.
+// The code of a built-in number format id of .xlsx and .xls files (0-4, 9-22, 45-49), as a
+// Russian spreadsheet shows it; empty for the ids whose look depends on the spreadsheet's
+// language (currency, accounting, East Asian dates) or that have none.
 std::string_view BuiltInFormatCode(int id);
+
+// The number formats of a workbook's cell styles: each style shows a format id, which is the
+// workbook's own code for it or a built-in one. A format is parsed the first time a cell shows
+// it, once for every style that uses it, so that neither many styles nor long codes cost what
+// the cells read do not use. An id without a code is shown as General and said
+// (NumberFormat::Unknown).
+class StyleFormats {
+ public:
+  StyleFormats() = default;
+  // `codes`: the workbook's own codes by id; `style_ids`: the format id of each style in order.
+  StyleFormats(std::unordered_map<int, std::string> codes, std::vector<int> style_ids);
+
+  // The format of cell style `style`; General for a style the workbook does not have.
+  const NumberFormat& Of(size_t style);
+
+ private:
+  std::unordered_map<int, std::string> codes_;
+  std::vector<int> style_ids_;
+  std::vector<const NumberFormat*> by_style_;
+  std::unordered_map<int, std::unique_ptr<NumberFormat>> parsed_;
+};
 
 }  // namespace certfill

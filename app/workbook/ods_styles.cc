@@ -89,8 +89,10 @@ void OdsStyles::Start(std::string_view name, const char** attrs) {
   }
   if (family_ == Family::kCell) return;
   if (In(kStyle, name) == "map") {
-    data_.maps.emplace_back(Attribute(attrs, kStyle, "condition"),
-                            Attribute(attrs, kStyle, "apply-style-name"));
+    // With the style itself, three maps make the four sections a format may have.
+    if (data_.maps.size() < 3)
+      data_.maps.emplace_back(Attribute(attrs, kStyle, "condition"),
+                              Attribute(attrs, kStyle, "apply-style-name"));
     return;
   }
   const std::string_view part = In(kNumber, name);
@@ -161,10 +163,13 @@ void OdsStyles::End(std::string_view name) {
   if (!style_depth_) return;
   if (depth == style_depth_) {
     style_depth_ = 0;
-    if (family_ == Family::kCell)
+    if (family_ == Family::kCell) {
       cell_styles_[style_name_] = std::move(cell_);
-    else if (family_ != Family::kTable)
+    } else if (family_ != Family::kTable) {
+      // A code too long to render is kept just too long, so that no copy of it costs more.
+      if (data_.code.size() > kMaxFormatCode) data_.code.resize(kMaxFormatCode + 1);
       data_styles_[style_name_] = std::move(data_);
+    }
     return;
   }
   const std::string_view part = In(kNumber, name);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -326,8 +325,8 @@ class XlsBook {
   }
 
   void ReadGlobals() {
-    std::unordered_map<unsigned, std::string> codes;
-    std::vector<unsigned> xf_formats;
+    std::unordered_map<int, std::string> codes;
+    std::vector<int> xf_formats;
     ForEachRecord(stream_, 0, [&](const Record& r, size_t) {
       switch (r.type) {
         case kFilePass:
@@ -355,21 +354,7 @@ class XlsBook {
           break;
       }
     });
-    // Each format id used is parsed once, however many styles use it.
-    std::unordered_map<unsigned, const NumberFormat*> parsed;
-    for (unsigned id : xf_formats) {
-      const NumberFormat*& format = parsed[id];
-      if (!format) {
-        auto code = codes.find(id);
-        const std::string_view built_in = BuiltInFormatCode(static_cast<int>(id));
-        formats_.push_back(std::make_unique<NumberFormat>(
-            code != codes.end() ? NumberFormat(code->second)
-            : built_in.empty() ? NumberFormat::Unknown("встроенный формат № " + std::to_string(id))
-                               : NumberFormat(built_in)));
-        format = formats_.back().get();
-      }
-      xf_format_.push_back(format);
-    }
+    formats_ = StyleFormats(std::move(codes), std::move(xf_formats));
   }
 
   void ReadSharedStrings(const Record& sst) {
@@ -390,19 +375,14 @@ class XlsBook {
     }
   }
 
-  const NumberFormat& FormatOf(unsigned xf) const {
-    static const NumberFormat general;
-    return xf < xf_format_.size() ? *xf_format_[xf] : general;
-  }
-
-  Value NumberValue(double number, unsigned xf) const {
-    const NumberFormat& format = FormatOf(xf);
+  Value NumberValue(double number, unsigned xf) {
+    const NumberFormat& format = formats_.Of(xf);
     ShownNumber shown = format.Show(number, dates_);
     return {std::move(shown.text), shown.rendered ? nullptr : &format};
   }
 
-  Value TextValue(std::string text, unsigned xf) const {
-    const NumberFormat& format = FormatOf(xf);
+  Value TextValue(std::string text, unsigned xf) {
+    const NumberFormat& format = formats_.Of(xf);
     return {format.shows_text() ? format.ShowText(text) : std::move(text)};
   }
 
@@ -525,7 +505,7 @@ class XlsBook {
   // A formula's stored result: a number unless its top two bytes are 0xFFFF; then the first
   // byte says text (in the next STRING record: `text_follows`), truth value, error or the empty
   // text.
-  Value FormulaResult(std::string_view d, unsigned xf, bool& text_follows) const {
+  Value FormulaResult(std::string_view d, unsigned xf, bool& text_follows) {
     const std::string_view v = d.substr(6, 8);
     if (static_cast<unsigned char>(v[6]) != 0xFF || static_cast<unsigned char>(v[7]) != 0xFF) {
       double number;
@@ -557,8 +537,7 @@ class XlsBook {
   std::string_view stream_;
   std::vector<Worksheet> worksheets_;
   std::vector<std::string> strings_;
-  std::vector<std::unique_ptr<NumberFormat>> formats_;  // each format id once
-  std::vector<const NumberFormat*> xf_format_;          // by style
+  StyleFormats formats_;  // by style, parsed as cells show them
   DateSystem dates_ = DateSystem::k1900;
 };
 

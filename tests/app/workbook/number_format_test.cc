@@ -129,5 +129,25 @@ TEST(NumberFormats, EveryReaderShowsWhatTheSpreadsheetShows) {
   }
 }
 
+// Codes a clerk's spreadsheet rarely writes: the system's time, other numerals, a code longer
+// than a spreadsheet takes (shown as General and said, whatever it holds).
+TEST(NumberFormat, RareAndHostileCodes) {
+  const Shown cases[] = {
+      {"[$-F400]h:mm:ss\\ AM/PM", 0.75, "18:00:00"},
+      {"[DBNum1]0", 12, "12", nullptr, false},
+      {"B20", 12, "12", nullptr, false},
+      {"[h]:mm", -0.5, "-0,5", nullptr, false},  // a negative time
+  };
+  for (const Shown& c : cases) {
+    const ShownNumber shown = NumberFormat(c.format).Show(c.value, DateSystem::k1900);
+    EXPECT_EQ(shown.text, c.text) << c.format;
+    EXPECT_EQ(shown.rendered, c.rendered) << c.format;
+  }
+  const std::string long_code = "0." + std::string(kMaxFormatCode, '0');
+  EXPECT_FALSE(NumberFormat(long_code).Show(1, DateSystem::k1900).rendered);
+  EXPECT_TRUE(
+      NumberFormat(long_code.substr(0, kMaxFormatCode)).Show(1, DateSystem::k1900).rendered);
+}
+
 }  // namespace
 }  // namespace certfill
