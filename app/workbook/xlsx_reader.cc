@@ -273,9 +273,7 @@ struct XlsxBook::Impl {
   };
   std::vector<SheetEntry> sheets;  // the worksheets in workbook order
   std::vector<std::string> shared_strings;
-  // The number formats, each parsed once, and the one of each cell style.
-  std::vector<NumberFormat> formats;
-  std::vector<uint32_t> xf_format;
+  mutable StyleFormats formats;  // by cell style, parsed as cells show them
   DateSystem dates = DateSystem::k1900;
   mutable zip_uint64_t inflated = 0;  // bytes of all parts parsed so far
 
@@ -413,18 +411,7 @@ struct XlsxBook::Impl {
       }
     } handler;
     ParsePart(part, handler);
-    // Each format id used is parsed once, however many styles use it.
-    std::unordered_map<int, uint32_t> parsed;
-    xf_format.reserve(handler.xf_formats.size());
-    for (int id : handler.xf_formats) {
-      auto [at, fresh] = parsed.try_emplace(id, static_cast<uint32_t>(formats.size()));
-      if (fresh) {
-        auto custom = handler.codes.find(id);
-        formats.push_back(custom != handler.codes.end() ? NumberFormat(custom->second)
-                                                        : BuiltInFormat(id));
-      }
-      xf_format.push_back(at->second);
-    }
+    formats = StyleFormats(std::move(handler.codes), std::move(handler.xf_formats));
   }
 
   void ReadSharedStrings(const std::string& part) {
@@ -470,8 +457,7 @@ struct XlsxBook::Impl {
 
   // The text of a cell; `rendered` false when it is a number whose format is not rendered.
   std::string CellText(const CellXml& c, int sheet, int row, int column, bool& rendered) const {
-    static const NumberFormat general;
-    const NumberFormat& format = c.style < xf_format.size() ? formats[xf_format[c.style]] : general;
+    const NumberFormat& format = formats.Of(c.style);
     const std::string_view type = c.type;
     const std::string_view value = c.value;
     if (type == "inlineStr") return format.ShowText(c.inline_text);
@@ -502,14 +488,6 @@ struct XlsxBook::Impl {
   static std::string Shown(ShownNumber shown, bool& rendered) {
     rendered = shown.rendered;
     return std::move(shown.text);
-  }
-
-  // A built-in format by its id; one without a code this reader knows is shown as General,
-  // and said.
-  static NumberFormat BuiltInFormat(int id) {
-    const std::string_view code = BuiltInFormatCode(id);
-    return code.empty() ? NumberFormat::Unknown("встроенный формат № " + std::to_string(id))
-                        : NumberFormat(code);
   }
 };
 
@@ -744,8 +722,7 @@ void XlsxBook::ReadSheet(int position, cells::Rect rect, BookSink& sink) const {
           book.Fail("лист " + std::to_string(position + 1) + ", ячейка " +
                     CellName(cell_row, column) +
                     ": в ячейках листа больше 64 МиБ текста — файл отклонён");
-        if (!rendered)
-          sink.Unrendered(position, cell_row, column, book.formats[book.xf_format[c.style]].code());
+        if (!rendered) sink.Unrendered(position, cell_row, column, book.formats.Of(c.style).code());
         if (!text.empty())
           sink.Cell(position, cell_row, column, std::move(text));
         else if (c.formula && c.value.empty())
