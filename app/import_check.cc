@@ -19,7 +19,8 @@ bool Printed(const Tables& t, const CellRef& c) {
   return !t[c.sheet][c.row][kSurname].empty();
 }
 
-void CheckFormulas(const Workbook& book, const Findings& report) {
+// Formulas without a stored result, and texts cut because no blank holds them.
+void CheckUnreadValues(const Workbook& book, const Findings& report) {
   const std::string what =
       "в ячейке формула, но её значение в файле не сохранено, и она читается как пустая (книгу "
       "записала программа, которая не вычисляет формулы)";
@@ -99,7 +100,7 @@ void CheckHidden(const Workbook& book, const Findings& report) {
 }  // namespace
 
 void CheckImport(const Workbook& book, const Findings& report) {
-  CheckFormulas(book, report);
+  CheckUnreadValues(book, report);
   CheckUnrendered(book, report);
   CheckHidden(book, report);
 }

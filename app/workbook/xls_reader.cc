@@ -184,48 +184,15 @@ std::string StringAt(std::string_view stream, const Record& r, size_t at,
 // operation that gives a number or a truth value: such a formula never results in the empty
 // text, so a stored empty text means its result was never calculated.
 bool GivesNumber(std::string_view rgce) {
-  // Bytes after the token id of each operand token (by its id without the class bits), 0 for
-  // operators; -1 where the size is not fixed.
-  auto size_of = [](unsigned ptg) -> int {
-    if (ptg >= 0x03 && ptg <= 0x16) return 0;
-    switch (ptg) {
-      case 0x01:
-      case 0x02:
-      case 0x23:
-      case 0x24:
-      case 0x2A:
-      case 0x2C:
-        return 4;
-      case 0x1C:
-      case 0x1D:
-        return 1;
-      case 0x1E:
-      case 0x21:
-      case 0x29:
-        return 2;
-      case 0x22:
-        return 3;
-      case 0x1F:
-      case 0x25:
-      case 0x2B:
-      case 0x2D:
-        return 8;
-      case 0x20:
-        return 7;
-      case 0x26:
-      case 0x27:
-      case 0x28:
-      case 0x39:
-      case 0x3A:
-      case 0x3C:
-        return 6;
-      case 0x3B:
-      case 0x3D:
-        return 10;
-      default:
-        return -1;
-    }
-  };
+  // The bytes after the id of each token (by its id without the class bits), 0 for the
+  // operators; -1 where the size is not fixed or the token unknown.
+  // clang-format off
+  static constexpr signed char kSize[0x40] = {
+      -1, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,         // 0x00: operators
+       0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, 1, 1, 2, 8,     // 0x10: constants
+       7, 2, 3, 4, 4, 8, 6, 6, 6, 2, 4, 8, 4, 8, -1, -1,        // 0x20: references, functions
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, 6, 6, 10, 6, 10, -1, -1};
+  // clang-format on
   int last = -1;
   for (size_t i = 0; i < rgce.size();) {
     const unsigned id = static_cast<unsigned char>(rgce[i]);
@@ -244,7 +211,7 @@ bool GivesNumber(std::string_view rgce) {
       last = 0x17;
       continue;
     }
-    const int size = size_of(ptg);
+    const int size = kSize[ptg];
     if (size < 0) return false;
     if (ptg != 0x15) last = static_cast<int>(ptg);  // parentheses change nothing
     i += 1 + static_cast<size_t>(size);
