@@ -177,7 +177,7 @@ TEST(WorkbookFormats, WhatTheSpreadsheetHidesIsTold) {
 
   for (const char* name : {"hides.xlsx", "hides.ods", "hides.xls"}) {
     SCOPED_TRACE(name);
-    ::certfill::Workbook book;
+    Workbook book;
     ImportWorkbook(book, dir / name);
     EXPECT_EQ(book.sheets[0].name, "Старый");
     EXPECT_TRUE(book.sheets[0].hidden);
@@ -351,7 +351,7 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
   TempDir dir;
   testing::WriteFile(dir / "hand.xls",
                      testing::CompoundFileWithStream("Workbook", HandBuiltXls(sst)));
-  ::certfill::Workbook state;
+  Workbook state;
   ImportWorkbook(state, dir / "hand.xls");
   const auto& row = state.tables[0][2];
   const std::vector<std::string> expected = {"",       "Иванов",  "xyЖ", "ab",         "05.03.2004",
@@ -403,7 +403,7 @@ TEST(XlsReader, ContinuedTextResultsFormulasWithoutResultsOldDates) {
   TempDir dir;
   testing::WriteFile(dir / "f.xls", testing::CompoundFileWithStream(
                                         "Workbook", Stream(Xf(0) + Xf(14), {{sheet}, {""}, {""}})));
-  ::certfill::Workbook book;
+  Workbook book;
   ImportWorkbook(book, dir / "f.xls");
   const auto& row = book.tables[0][0];
   EXPECT_EQ(row[0], "итоговxyz");
