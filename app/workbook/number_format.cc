@@ -467,7 +467,7 @@ std::string NumberFormat::Section::Number(double value, bool minus) const {
     Round(d, fraction_places);
   const std::string integer = IntegerDigits(d);
   const std::string fraction = FractionDigits(d, fraction_places);
-  const std::string exponent_digits = std::to_string(std::abs(exponent));
+  const std::string exponent_digits = scientific ? std::to_string(std::abs(exponent)) : "";
   const size_t last_shown = fraction.find_last_not_of('0');
   // The decimal comma shows only with something after it: 5 under #.## is «5».
   const bool fraction_shows = last_shown != std::string::npos || fraction_pads;
@@ -685,6 +685,8 @@ NumberFormat::NumberFormat(std::string_view code) : code_(code) {
     sections.pop_back();
   }
   numbers_ = std::move(sections);
+  conditional_ = std::any_of(numbers_.begin(), numbers_.end(),
+                             [](const Section& s) { return s.condition.op != Condition::kNone; });
 }
 
 NumberFormat NumberFormat::Unknown(std::string description) {
@@ -699,12 +701,11 @@ ShownNumber NumberFormat::Show(double value, DateSystem dates) const {
   if (!renderable_) return {GeneralNumberText(value), false};
   if (boolean_) return {value != 0 ? "ИСТИНА" : "ЛОЖЬ"};
   if (general_ || numbers_.empty() || !std::isfinite(value)) return {GeneralNumberText(value)};
-  const double v = ShownValue(value);
+  // Rounding to the digits shown never makes a number zero or changes its sign: only the
+  // conditions need the rounded value.
+  const double v = conditional_ ? ShownValue(value) : value;
   const Section* section = nullptr;
-  const bool conditional = std::any_of(numbers_.begin(), numbers_.end(), [](const Section& s) {
-    return s.condition.op != Condition::kNone;
-  });
-  if (!conditional) {
+  if (!conditional_) {
     // positive;negative;zero — the negative section shows no minus of its own.
     const size_t n = numbers_.size();
     if (n == 1 || (v > 0) || (v == 0 && n == 2)) {

@@ -71,6 +71,7 @@ class NumberFormat {
   bool general_ = true;
   bool renderable_ = true;
   bool boolean_ = false;
+  bool conditional_ = false;      // a section for numbers has a condition
   std::vector<Section> numbers_;  // the sections for numbers, in order
   std::vector<Section> texts_;    // the section for texts, if any
 };
