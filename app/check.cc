@@ -7,6 +7,7 @@
 #include <thread>
 #include <tuple>
 
+#include "app/import_check.h"
 #include "app/pages/certificate_pages.h"
 #include "app/pages/dates.h"
 #include "app/pages/manufacturers.h"
@@ -422,11 +423,6 @@ void CheckUnread(const Workbook& book, const Findings& report) {
                    "в строке " + std::to_string(c.row + 1) +
                        " есть данные, а ученики читаются только из строк 3–42: эта строка не "
                        "попадёт в бланки. Больше 40 учеников — разделите класс на две книги");
-  for (const CellRef& c : book.uncalculated)
-    report.Warning(c.sheet, c.row, c.column,
-                   "в ячейке формула, но её значение в файле не сохранено, и она читается как "
-                   "пустая (книгу записала программа, которая не вычисляет формулы). Откройте "
-                   "книгу в программе электронных таблиц и сохраните её заново");
 }
 
 void CheckSettings(const Workbook& book, const Findings& report) {
@@ -480,6 +476,7 @@ void CheckWholeWorkbook(const Workbook& book, const Findings& report) {
   CheckIssueDay(book.tables, report);
   CheckSettings(book, report);
   CheckUnread(book, report);
+  CheckImport(book, report);
 }
 
 void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& report) {
@@ -488,6 +485,7 @@ void CheckPages(const AppState& state, pdf::FontSource& fonts, const Findings& r
     every.chosen_rows.clear();
     return CheckPages(every, fonts, report);
   }
+  if (HasCutPrintedCell(state)) return;  // its error says enough; its text is no blank's
   for (auto build : {BuildTitul, BuildBlank1, BuildBlank2}) {
     PdfCertificateDocument doc(&fonts);  // measured like the save, never written
     build(state, doc, {}, report);

@@ -28,7 +28,8 @@ std::vector<Finding> CheckWorkbook(const Workbook& book, std::optional<int> make
                                    pdf::FontSource* fonts = nullptr);
 
 // The part of the check that needs no page: pupils on one sheet only, marks, month names,
-// corrections, rows the import did not read.
+// corrections, rows the import did not read, and what the import saw that the clerk may not
+// (import_check.h).
 void CheckWholeWorkbook(const Workbook& book, const Findings& report);
 
 // What the three page generators find for the layout in state.profile, every pupil laid out

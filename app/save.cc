@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/check.h"
+#include "app/import_check.h"
 #include "app/pages/certificate_pages.h"
 #include "app/pages/pdf_certificate_document.h"
 #include "app/pages/pupil_choice.h"
@@ -366,6 +367,11 @@ std::vector<Finding> CheckAndSave(AppState& state, const fs::path& folder,
   std::vector<Finding> findings;
   const Findings report(findings);
   CheckWholeWorkbook(state, report);
+  if (HasCutPrintedCell(state)) {
+    // As in the check: a text no blank holds is not laid out, its error says what to do.
+    SortFindings(findings);
+    return findings;
+  }
 
   if (!state.chosen_rows.empty()) {
     // A reprint: every pupil checked, the chosen ones written; only their errors and those of

@@ -17,14 +17,18 @@ std::string FindingText(const Finding& f) {
 
 std::string Quote(std::string_view text) {
   constexpr size_t kQuoted = 40;
-  const std::vector<std::string> chars = Utf8Characters(text);
+  // Only the characters quoted are looked at: the text may be thousands long. A line break in a
+  // cell (Alt+Enter) shows as a sign: the message stays one line.
   std::string out = "«";
-  for (size_t i = 0; i < chars.size() && i < kQuoted; ++i) {
-    // A line break in a cell (Alt+Enter) shows as a sign: the message stays one line.
-    if (chars[i] == "\r" && i + 1 < chars.size() && chars[i + 1] == "\n") continue;
-    out += chars[i] == "\n" || chars[i] == "\r" ? "↵" : chars[i];
+  size_t end = 0;
+  for (size_t n = 0; n < kQuoted && end < text.size(); ++n) {
+    const size_t length = Utf8CharLength(text, end);
+    const std::string_view c = text.substr(end, length);
+    end += length;
+    if (c == "\r" && end < text.size() && text[end] == '\n') continue;
+    out += c == "\n" || c == "\r" ? std::string("↵") : std::string(c);
   }
-  return out + (chars.size() > kQuoted ? "…»" : "»");
+  return out + (end < text.size() ? "…»" : "»");
 }
 
 void Findings::Warning(int sheet, int row, int column, std::string message) const {

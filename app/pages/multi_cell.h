@@ -4,7 +4,8 @@
 // previous. A word wider than the cell is cut into pieces when it starts a line; after other
 // words it is drawn whole, wider than the cell (the line runs on to the next "&" or the end).
 // A line break inside the text breaks the line as "&" does; characters that print as nothing
-// (printable.h) are dropped, a tab is a space.
+// (printable.h) are dropped, a tab is a space. A line that would start below the bottom of the
+// page (kPageBottom) is not laid out, nor is anything after it: it could not be seen.
 //
 // Canvas needs SetFont(face, points), TextWidth(utf8), TextHeight(utf8) and TextOut(x, y, utf8),
 // texts as std::string_view (the page drawing surface, or a measuring stand-in in tests), and
@@ -24,6 +25,10 @@
 namespace certfill {
 
 enum TextAlign { alLeft = 1, alCenter = 2, alRight = 3 };
+
+// The bottom edge of the tallest page drawn (A4 portrait, the proof sheet), in drawing units from
+// its top; on the landscape pages of the blanks nothing below 210 mm is seen anyway.
+inline constexpr int kPageBottom = 2970;
 
 // The UTF-8 text split into its characters (a malformed byte counts as one character).
 std::vector<std::string> Utf8Characters(std::string_view text);
@@ -105,7 +110,12 @@ void MultiCell(Canvas& canvas, int& next_top, int x, int y, int width, int point
   int line_width = 0, word_width = 0;
 
   // Draws the characters [from, to) without their trailing spaces (and forced breaks).
+  bool below = false;  // the next line would start below the page
   auto emit = [&](size_t from, size_t to, bool amp_too) {
+    if (line_top >= kPageBottom) {
+      below = true;
+      return;
+    }
     while (to > from && (is(to - 1, ' ') || (amp_too && is(to - 1, '&')))) --to;
     const std::string_view shown =
         text.substr(chars.starts[from], chars.starts[to] - chars.starts[from]);
@@ -130,7 +140,7 @@ void MultiCell(Canvas& canvas, int& next_top, int x, int y, int width, int point
     line_width = 0;
   };
 
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && !below; ++i) {
     word_width += widths[i];
     const bool amp = is(i, '&');
     // A word that cannot grow by its next character without overflowing ends here, as if the
@@ -153,7 +163,7 @@ void MultiCell(Canvas& canvas, int& next_top, int x, int y, int width, int point
       word_width = 0;
     }
   }
-  if (count > line) emit(line, count, false);
+  if (count > line && !below) emit(line, count, false);
 }
 
 }  // namespace certfill

@@ -79,6 +79,27 @@ struct Rect {
 inline constexpr Rect kReadRects[kSheets] = {{42, 49}, {42, 37}, {26, 8}};
 inline constexpr int kImportCells = 42 * 49 + 42 * 37 + 26 * 8;
 
+// Whether the pages use the cell: print it, list a subject by it, or place an item by it. A
+// cell of a pupil row counts whether or not the row has a pupil.
+inline bool ReadByPages(int sheet, int row, int column) {
+  if (sheet == kSettingsSheet) {
+    auto at = [&](Cell c) { return row == c.row && column == c.column; };
+    const bool shifts = row >= kShiftRows[0] && row <= kShiftRows[2];
+    const bool corrections = row >= kFirstCorrectionRow && row < kFirstCorrectionRow + kCorrections;
+    return (column == kIssuerColumn && row >= kIssuerFirstRow && row <= kIssuerLastRow) ||
+           at(kIssueDay) || at(kIssueMonth) || at(kIssueYear) ||
+           (column == kSignerColumn && row >= kSignerFirstRow && row <= kSignerLastRow) ||
+           at(kNarrowText) || at(kQrText) ||
+           ((column == kRightColumn || column == kDownColumn) && (shifts || corrections));
+  }
+  const bool marks = sheet == kMarksSheet;
+  const int first = marks ? kFirstMark : kFirstListed, last = marks ? kLastMark : kLastListed;
+  if (row == kHeadingRow) return column >= first && column <= last;
+  if (row < kFirstPupilRow || row > kLastPupilRow) return false;
+  return column == kSurname || (column >= first && column <= last) ||
+         (marks && column >= kName && column <= kDuplicate);
+}
+
 }  // namespace cells
 
 // The letters of a column index from 0, as the spreadsheet shows them: 0 is "A", 47 is "AV",

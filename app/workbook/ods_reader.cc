@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/workbook/book_messages.h"
 #include "app/workbook/cell_text.h"
+#include "app/workbook/ods_styles.h"
 
 namespace certfill {
 
@@ -25,6 +28,7 @@ constexpr zip_uint64_t kMaxInflateRatio = 200;
 constexpr size_t kMaxSheetText = 64u << 20;
 constexpr size_t kChunk = 64u << 10;
 constexpr char kContent[] = "content.xml";
+constexpr char kStyles[] = "styles.xml";
 
 // Names arrive as "namespace-uri local-name" (the parser splits them at this separator), so a
 // writer's choice of prefixes does not matter.
@@ -45,8 +49,8 @@ const XML_Char* Attribute(const XML_Char** attrs, std::string_view ns, std::stri
   return nullptr;
 }
 
-// A repeat count: 1 when absent or unreadable. Counts are capped far beyond any rectangle, so
-// that positions never overflow.
+// A repeat or span count: 1 when absent or unreadable. Counts are capped far beyond any
+// rectangle, so that positions never overflow.
 int64_t Repeat(const XML_Char** attrs, std::string_view local) {
   const XML_Char* value = Attribute(attrs, kTable, local);
   if (!value) return 1;
@@ -57,7 +61,13 @@ int64_t Repeat(const XML_Char** attrs, std::string_view local) {
   return static_cast<int64_t>(std::min<uint64_t>(n, uint64_t{1} << 32));
 }
 
-enum class ValueType { kNone, kString, kNumber, kDate, kBoolean, kOther };
+// A row or column the spreadsheet does not show: collapsed, or filtered out.
+bool Hidden(const XML_Char** attrs) {
+  const XML_Char* visibility = Attribute(attrs, kTable, "visibility");
+  return visibility && std::string_view(visibility) != "visible";
+}
+
+enum class ValueType { kNone, kString, kNumber, kDate, kTime, kBoolean, kOther };
 
 ValueType TypeOf(const XML_Char* type) {
   if (!type) return ValueType::kNone;
@@ -65,40 +75,46 @@ ValueType TypeOf(const XML_Char* type) {
   if (t == "string") return ValueType::kString;
   if (t == "float" || t == "percentage" || t == "currency") return ValueType::kNumber;
   if (t == "date") return ValueType::kDate;
+  if (t == "time") return ValueType::kTime;
   if (t == "boolean") return ValueType::kBoolean;
   return ValueType::kOther;
 }
 
-class ContentParser {
+// Reads one part of the package, styles.xml or content.xml: the styles into `styles`, and in
+// content.xml the cells of the read rectangles into `sink`.
+class PartParser {
  public:
-  ContentParser(const std::string& file, std::span<const cells::Rect> rects,
-                const SheetCellVisitor& visit)
+  PartParser(const std::string& file, const char* part, OdsStyles& styles,
+             std::span<const cells::Rect> rects, BookSink& sink)
       : file_(file),
+        part_(part),
+        styles_(styles),
         rects_(rects),
-        visit_(visit),
+        sink_(sink),
         parser_(XML_ParserCreateNS(nullptr, kSeparator)) {
     if (!parser_) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, &ContentParser::OnStart, &ContentParser::OnEnd);
-    XML_SetCharacterDataHandler(parser_, &ContentParser::OnText);
-    XML_SetStartDoctypeDeclHandler(parser_, &ContentParser::OnDoctype);
+    XML_SetElementHandler(parser_, &PartParser::OnStart, &PartParser::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &PartParser::OnText);
+    XML_SetStartDoctypeDeclHandler(parser_, &PartParser::OnDoctype);
   }
-  ~ContentParser() { XML_ParserFree(parser_); }
-  ContentParser(const ContentParser&) = delete;
-  ContentParser& operator=(const ContentParser&) = delete;
+  ~PartParser() { XML_ParserFree(parser_); }
+  PartParser(const PartParser&) = delete;
+  PartParser& operator=(const PartParser&) = delete;
 
   // Feeds the next bytes; false once the parser needs no more.
   bool Feed(const char* data, size_t size, bool last) {
     if (XML_Parse(parser_, data, static_cast<int>(size), last) == XML_STATUS_ERROR) {
       if (!error_.empty()) throw EWorkbookError(msg::InBook(file_, error_));
       if (done_) return false;
-      throw EWorkbookError(msg::InBook(
-          file_, "часть " + msg::Quoted(kContent) + " повреждена (ошибка XML в позиции " +
-                     std::to_string(XML_GetCurrentByteIndex(parser_)) + ")"));
+      throw EWorkbookError(
+          msg::InBook(file_, "часть " + msg::Quoted(part_) + " повреждена (ошибка XML в позиции " +
+                                 std::to_string(XML_GetCurrentByteIndex(parser_)) + ")"));
     }
     return !done_;
   }
 
+  // After content.xml: it held a spreadsheet of enough sheets.
   void Finish() const {
     if (!spreadsheet_)
       throw EWorkbookError(msg::NotAWorkbook(file_, "это документ OpenDocument, но не таблица"));
@@ -116,49 +132,57 @@ class ContentParser {
                                 int) {
     // Workbooks carry no document type; one here only brings entities that could expand or
     // reach outside the file.
-    static_cast<ContentParser*>(self)->Stop(
-        "часть " + msg::Quoted(kContent) +
-        " содержит объявление типа документа (<!DOCTYPE), какого в книгах OpenDocument не "
-        "бывает — файл отклонён");
+    auto* parser = static_cast<PartParser*>(self);
+    parser->Stop("часть " + msg::Quoted(parser->part_) +
+                 " содержит объявление типа документа (<!DOCTYPE), какого в книгах "
+                 "OpenDocument не бывает — файл отклонён");
   }
 
   static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char** attrs) {
-    static_cast<ContentParser*>(self)->Start(name, attrs);
+    static_cast<PartParser*>(self)->Start(name, attrs);
   }
   static void XMLCALL OnEnd(void* self, const XML_Char* name) {
-    static_cast<ContentParser*>(self)->End(name);
+    static_cast<PartParser*>(self)->End(name);
   }
   static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
-    static_cast<ContentParser*>(self)->Text(std::string_view(text, static_cast<size_t>(length)));
+    static_cast<PartParser*>(self)->Text(std::string_view(text, static_cast<size_t>(length)));
   }
 
   void Start(const XML_Char* name, const XML_Char** attrs) {
     ++depth_;
     if (skip_depth_) return;
+    if (styles_depth_) {
+      styles_.Start(name, attrs);
+      return;
+    }
     if (in_cell_) {
       CellContent(name, attrs);
       return;
     }
     if (table_depth_ < 0) {
-      if (In(kOffice, name) == "spreadsheet") {
+      const std::string_view office = In(kOffice, name);
+      if (office == "styles" || office == "automatic-styles") {
+        styles_depth_ = depth_;
+      } else if (office == "master-styles" || office == "font-face-decls" || office == "scripts") {
+        skip_depth_ = depth_;
+      } else if (office == "spreadsheet") {
         spreadsheet_ = true;
         spreadsheet_depth_ = depth_;
       } else if (spreadsheet_depth_ > 0 && depth_ == spreadsheet_depth_ + 1 &&
                  In(kTable, name) == "table") {
-        table_depth_ = depth_;
-        row_ = 0;
+        StartTable(attrs);
       }
       return;
     }
     const std::string_view local = In(kTable, name);
     if (local == "table-row") {
-      row_count_ = Repeat(attrs, "number-rows-repeated");
-      column_ = 0;
+      StartRow(attrs);
     } else if (local == "table-cell" || local == "covered-table-cell") {
       StartCell(attrs);
-    } else if (local == "table-column" || local == "table-columns" || local == "table-source" ||
-               local == "named-expressions" || local == "shapes") {
-      skip_depth_ = depth_;  // column styles, links, drawings: no cells
+    } else if (local == "table-column") {
+      StartColumn(attrs);
+    } else if (local == "table-source" || local == "named-expressions" || local == "shapes") {
+      skip_depth_ = depth_;  // links, drawings: no cells
     }
   }
 
@@ -166,6 +190,13 @@ class ContentParser {
     const int depth = depth_--;
     if (skip_depth_) {
       if (depth == skip_depth_) skip_depth_ = 0;
+      return;
+    }
+    if (styles_depth_) {
+      if (depth == styles_depth_)
+        styles_depth_ = 0;
+      else
+        styles_.End(name);
       return;
     }
     if (in_cell_) {
@@ -187,44 +218,133 @@ class ContentParser {
     if (table_depth_ >= 0 && In(kTable, name) == "table-row") row_ += row_count_;
   }
 
+  cells::Rect Rect() const { return rects_[static_cast<size_t>(tables_)]; }
+
+  void StartTable(const XML_Char** attrs) {
+    table_depth_ = depth_;
+    row_ = 0;
+    next_column_ = 0;
+    column_formats_.assign(static_cast<size_t>(Rect().columns), nullptr);
+    const XML_Char* name = Attribute(attrs, kTable, "name");
+    const XML_Char* style = Attribute(attrs, kTable, "style-name");
+    sink_.Sheet(tables_, name ? name : "", style && styles_.HidesTable(style));
+  }
+
+  // A column description: its default cell style and whether it is hidden.
+  void StartColumn(const XML_Char** attrs) {
+    const int64_t count = Repeat(attrs, "number-columns-repeated");
+    const XML_Char* style = Attribute(attrs, kTable, "default-cell-style-name");
+    const bool hidden = Hidden(attrs);
+    for (int64_t c = next_column_; c < std::min<int64_t>(next_column_ + count, Rect().columns);
+         ++c) {
+      column_formats_[static_cast<size_t>(c)] = style ? &styles_.FormatOf(style) : nullptr;
+      if (hidden) sink_.HiddenColumn(tables_, static_cast<int>(c));
+    }
+    next_column_ += count;
+    skip_depth_ = depth_;
+  }
+
+  void StartRow(const XML_Char** attrs) {
+    row_count_ = Repeat(attrs, "number-rows-repeated");
+    column_ = 0;
+    const XML_Char* style = Attribute(attrs, kTable, "default-cell-style-name");
+    row_format_ = style && row_ < Rect().rows ? &styles_.FormatOf(style) : nullptr;
+    if (Hidden(attrs))
+      for (int64_t r = row_; r < std::min<int64_t>(row_ + row_count_, Rect().rows); ++r)
+        sink_.HiddenRow(tables_, static_cast<int>(r));
+  }
+
   void StartCell(const XML_Char** attrs) {
     in_cell_ = true;
     cell_depth_ = depth_;
     cell_count_ = Repeat(attrs, "number-columns-repeated");
-    const cells::Rect rect = rects_[static_cast<size_t>(tables_)];
+    const cells::Rect rect = Rect();
     wanted_ = row_ < rect.rows && column_ < rect.columns;
     text_.clear();
     paragraphs_ = 0;
     type_ = TypeOf(Attribute(attrs, kOffice, "value-type"));
     if (!wanted_) return;
+    // A merged cell: the cells it spans show nothing of their own.
+    const int64_t across = Repeat(attrs, "number-columns-spanned");
+    const int64_t down = Repeat(attrs, "number-rows-spanned");
+    if (across > 1 || down > 1)
+      sink_.Merged(tables_, static_cast<int>(row_), static_cast<int>(column_),
+                   static_cast<int>(std::min<int64_t>(row_ + down - 1, rect.rows)),
+                   static_cast<int>(std::min<int64_t>(column_ + across - 1, rect.columns)));
+
+    const XML_Char* style = Attribute(attrs, kTable, "style-name");
+    const NumberFormat* format = style         ? &styles_.FormatOf(style)
+                                 : row_format_ ? row_format_
+                                               : column_formats_[static_cast<size_t>(column_)];
+    static const NumberFormat general;
+    format_ = format ? format : &general;
+    unrendered_ = false;
+    uncalculated_ = type_ == ValueType::kNone && Attribute(attrs, kTable, "formula");
     auto attribute = [&](std::string_view local) -> std::string_view {
       const XML_Char* v = Attribute(attrs, kOffice, local);
       return v ? std::string_view(v) : std::string_view();
     };
+    auto show = [&](std::optional<double> number, DateSystem dates) {
+      if (!number) {
+        type_ = ValueType::kOther;  // no value to read: show what the cell shows
+        return;
+      }
+      ShownNumber shown = format_->Show(*number, dates);
+      value_ = std::move(shown.text);
+      unrendered_ = !shown.rendered;
+    };
     value_.clear();
+    string_value_ = false;
     switch (type_) {
       case ValueType::kNumber: {
         const std::string_view value = attribute("value");
         double number = 0;
         auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (ec == std::errc() && end == value.data() + value.size() && !value.empty())
-          value_ = GeneralNumberText(number);
-        else
-          type_ = ValueType::kOther;  // no value to read: show what the cell shows
+        show(ec == std::errc() && end == value.data() + value.size() && !value.empty()
+                 ? std::optional<double>(number)
+                 : std::nullopt,
+             DateSystem::kFrom1899);
         break;
       }
-      case ValueType::kDate:
-        value_ = IsoDateText(attribute("date-value"));
-        if (value_.empty()) type_ = ValueType::kOther;
+      case ValueType::kDate: {
+        // A date without a style of its own reads as every date does.
+        const std::optional<double> serial = IsoDateSerial(attribute("date-value"));
+        if (serial && format_->general()) {
+          value_ = DateSerialText(*serial, DateSystem::kFrom1899);
+          if (value_.empty()) type_ = ValueType::kOther;
+        } else {
+          show(serial, DateSystem::kFrom1899);
+        }
+        break;
+      }
+      case ValueType::kTime:
+        // A time without a style of its own shows its paragraph.
+        if (format_->general())
+          type_ = ValueType::kOther;
+        else
+          show(IsoDurationDays(attribute("time-value")), DateSystem::kFrom1899);
         break;
       case ValueType::kBoolean: {
         const std::string_view value = attribute("boolean-value");
         value_ = value == "true" || value == "1" ? "ИСТИНА" : "ЛОЖЬ";
         break;
       }
+      case ValueType::kString:
+        // The string itself when the cell carries it, else its paragraphs.
+        if (const XML_Char* string = Attribute(attrs, kOffice, "string-value")) {
+          value_ = string;
+          string_value_ = true;
+        }
+        break;
       default:
         break;
     }
+  }
+
+  // Whether the cell shows a value of its own rather than its paragraphs.
+  bool HasValue() const {
+    return type_ == ValueType::kNumber || type_ == ValueType::kDate || type_ == ValueType::kTime ||
+           type_ == ValueType::kBoolean || string_value_;
   }
 
   // An element inside a cell: its paragraphs and what they hold. Anything else (annotations,
@@ -262,13 +382,14 @@ class ContentParser {
   }
 
   void Text(std::string_view text) {
-    if (in_cell_ && paragraph_depth_ && !skip_depth_) Append(text);
+    if (styles_depth_ && !skip_depth_)
+      styles_.Text(text);
+    else if (in_cell_ && paragraph_depth_ && !skip_depth_)
+      Append(text);
   }
 
   void Append(std::string_view text) {
-    if (!wanted_ || type_ == ValueType::kNumber || type_ == ValueType::kDate ||
-        type_ == ValueType::kBoolean)
-      return;
+    if (!wanted_ || HasValue()) return;
     if (text_.size() + text.size() > kMaxSheetText) {
       Stop(msg::TooMuchText(tables_, static_cast<int>(row_), static_cast<int>(column_)));
       return;
@@ -282,46 +403,57 @@ class ContentParser {
     const int64_t first_column = column_;
     column_ += cell_count_;
     if (!wanted_) return;
-    const std::string& text =
-        type_ == ValueType::kNumber || type_ == ValueType::kDate || type_ == ValueType::kBoolean
-            ? value_
-            : text_;
-    if (text.empty()) return;
-    const cells::Rect rect = rects_[static_cast<size_t>(tables_)];
+    std::string& text = HasValue() ? value_ : text_;
+    if (type_ == ValueType::kString && format_->shows_text()) text = format_->ShowText(text);
+    const cells::Rect rect = Rect();
     const int64_t last_row = std::min<int64_t>(row_ + row_count_, rect.rows);
     const int64_t last_column = std::min<int64_t>(column_, rect.columns);
     for (int64_t r = row_; r < last_row; ++r) {
       for (int64_t c = first_column; c < last_column; ++c) {
+        const int row = static_cast<int>(r), column = static_cast<int>(c);
+        if (unrendered_) sink_.Unrendered(tables_, row, column, format_->code());
+        if (text.empty()) {
+          if (uncalculated_) sink_.Uncalculated(tables_, row, column);
+          continue;
+        }
         sheet_text_[static_cast<size_t>(tables_)] += text.size();
         if (sheet_text_[static_cast<size_t>(tables_)] > kMaxSheetText) {
-          Stop(msg::TooMuchText(tables_, static_cast<int>(r), static_cast<int>(c)));
+          Stop(msg::TooMuchText(tables_, row, column));
           return;
         }
-        visit_(tables_, static_cast<int>(r), static_cast<int>(c), text);
+        sink_.Cell(tables_, row, column, text);
       }
     }
   }
 
   const std::string& file_;
+  const char* part_;
+  OdsStyles& styles_;
   std::span<const cells::Rect> rects_;
-  const SheetCellVisitor& visit_;
+  BookSink& sink_;
   XML_Parser parser_;
   std::string error_;
   bool done_ = false;
 
   int depth_ = 0;
-  int skip_depth_ = 0;  // inside an element whose content is not read
+  int skip_depth_ = 0;    // inside an element whose content is not read
+  int styles_depth_ = 0;  // inside <office:styles> or <office:automatic-styles>
   bool spreadsheet_ = false;
   int spreadsheet_depth_ = 0;
   int table_depth_ = -1;  // of the sheet being read; -1 between sheets
   int tables_ = 0;        // sheets finished
   size_t sheet_text_[kSheets + 16] = {};
 
+  int64_t next_column_ = 0;                          // of the next column description
+  std::vector<const NumberFormat*> column_formats_;  // default cell formats of the columns read
+  const NumberFormat* row_format_ = nullptr;
   int64_t row_ = 0, row_count_ = 1;        // the current row's first index and repeat count
   int64_t column_ = 0, cell_count_ = 1;    // the current cell's first column and repeat count
   bool in_cell_ = false, wanted_ = false;  // wanted: some of the cell's places are read
   int cell_depth_ = 0, paragraph_depth_ = 0, paragraphs_ = 0;
   ValueType type_ = ValueType::kNone;
+  const NumberFormat* format_ = nullptr;
+  bool unrendered_ = false, uncalculated_ = false, string_value_ = false;
   std::string value_, text_;
 };
 
@@ -332,10 +464,48 @@ struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// Streams the part `name` through `parser` with the size guards checked before inflating, and
+// inflates what the parser does not need to its end all the same, so that the archive's
+// checksum of the part is verified. False when the package has no such part.
+bool ReadPart(zip_t* zip, const std::string& file, const char* name, PartParser& parser) {
+  const zip_int64_t index = zip_name_locate(zip, name, ZIP_FL_NOCASE);
+  if (index < 0) return false;
+  auto part_fault = [&](const std::string& what) {
+    return EWorkbookError(msg::InBook(file, "часть " + msg::Quoted(name) + " " + what));
+  };
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+      !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+    throw part_fault("не читается");
+  if (st.size > kMaxPartSize)
+    throw part_fault("распаковывается больше чем в 64 МиБ — файл отклонён");
+  if (st.size > (1u << 20) && st.size > kMaxInflateRatio * st.comp_size)
+    throw part_fault("сжата более чем в 200 раз — файл отклонён");
+  std::unique_ptr<zip_file_t, ZipFileCloser> f(
+      zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0));
+  if (!f) throw part_fault(std::string("не читается: ") + zip_strerror(zip));
+
+  std::string chunk(kChunk, '\0');
+  zip_uint64_t got = 0;
+  bool parsing = true;
+  for (;;) {
+    const zip_int64_t n = zip_fread(f.get(), chunk.data(), chunk.size());
+    // A damaged entry: its data does not inflate, or its checksum is wrong.
+    if (n < 0) throw part_fault("повреждена");
+    got += static_cast<zip_uint64_t>(n);
+    // An entry that inflates past its announced size is damaged or lying about it.
+    if (got > st.size) throw part_fault("повреждена");
+    if (parsing) parsing = parser.Feed(chunk.data(), static_cast<size_t>(n), n == 0);
+    if (n == 0) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadOdsWorkbook(const std::filesystem::path& path, std::span<const cells::Rect> rects,
-                     const SheetCellVisitor& cell) {
+                     BookSink& sink) {
   const std::string file = path.string();
   if (rects.size() > kSheets + 16) throw std::invalid_argument("ReadOdsWorkbook: too many sheets");
   int error = 0;
@@ -345,36 +515,14 @@ void ReadOdsWorkbook(const std::filesystem::path& path, std::span<const cells::R
       throw EWorkbookError("Файл " + msg::Quoted(file) + " не удаётся прочитать");
     throw EWorkbookError("Файл " + msg::Quoted(file) + " повреждён");
   }
-  const zip_int64_t index = zip_name_locate(zip.get(), kContent, ZIP_FL_NOCASE);
-  if (index < 0) throw EWorkbookError(msg::InBook(file, "нет части " + msg::Quoted(kContent)));
-  zip_stat_t st;
-  zip_stat_init(&st);
-  auto part_fault = [&](const std::string& what) {
-    return EWorkbookError(msg::InBook(file, "часть " + msg::Quoted(kContent) + " " + what));
-  };
-  if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-      !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
-    throw part_fault("не читается");
-  if (st.size > kMaxPartSize)
-    throw part_fault("распаковывается больше чем в 64 МиБ — файл отклонён");
-  if (st.size > (1u << 20) && st.size > kMaxInflateRatio * st.comp_size)
-    throw part_fault("сжата более чем в 200 раз — файл отклонён");
-  std::unique_ptr<zip_file_t, ZipFileCloser> f(
-      zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(index), 0));
-  if (!f) throw part_fault(std::string("не читается: ") + zip_strerror(zip.get()));
-
-  ContentParser parser(file, rects, cell);
-  std::string chunk(kChunk, '\0');
-  zip_uint64_t got = 0;
-  for (;;) {
-    const zip_int64_t n = zip_fread(f.get(), chunk.data(), chunk.size());
-    if (n < 0) throw part_fault("повреждена");
-    got += static_cast<zip_uint64_t>(n);
-    // An entry that inflates past its announced size is damaged or lying about it.
-    if (got > st.size) throw part_fault("повреждена");
-    if (!parser.Feed(chunk.data(), static_cast<size_t>(n), n == 0)) break;
-    if (n == 0) break;
+  OdsStyles styles;
+  {
+    PartParser parser(file, kStyles, styles, rects, sink);
+    ReadPart(zip.get(), file, kStyles, parser);  // a package may do without it
   }
+  PartParser parser(file, kContent, styles, rects, sink);
+  if (!ReadPart(zip.get(), file, kContent, parser))
+    throw EWorkbookError(msg::InBook(file, "нет части " + msg::Quoted(kContent)));
   parser.Finish();
 }
 

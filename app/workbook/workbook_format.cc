@@ -55,11 +55,25 @@ std::string EntryHead(zip_t* zip, const char* name, size_t limit) {
   return head;
 }
 
-WorkbookFormat ZipFormat(const std::string& file) {
+WorkbookFormat ZipFormat(const std::string& file, std::string_view head) {
   int error = 0;
   std::unique_ptr<zip_t, ZipCloser> zip(zip_open(file.c_str(), ZIP_RDONLY, &error));
-  // A zip that libzip cannot open is damaged; the .xlsx reader says so in its own words.
-  if (!zip) return WorkbookFormat::kXlsx;
+  if (!zip) {
+    // A damaged zip. An OpenDocument package says what it is in its first entry, the mimetype
+    // stored as it is; else the .xlsx reader says what is wrong in its own words.
+    auto le16 = [&](size_t at) {
+      return at + 2 <= head.size() ? static_cast<unsigned char>(head[at]) |
+                                         static_cast<unsigned char>(head[at + 1]) << 8
+                                   : 0;
+    };
+    const size_t name = 30, data = name + le16(26) + le16(28);  // of the first entry
+    if (head.size() > data && head.substr(name, le16(26)) == "mimetype" &&
+        StartsWith(head.substr(data), kOdsMimetype))
+      throw EWorkbookError("Файл " + msg::Quoted(file) +
+                           " повреждён: это книга OpenDocument (.ods), но её архив обрезан или "
+                           "испорчен — сохраните книгу заново");
+    return WorkbookFormat::kXlsx;
+  }
   auto has = [&](const char* name) { return zip_name_locate(zip.get(), name, ZIP_FL_NOCASE) >= 0; };
 
   const std::string mimetype = EntryHead(zip.get(), "mimetype", 128);
@@ -151,7 +165,8 @@ WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& path) {
   head.resize(static_cast<size_t>(in.gcount()));
   if (head.empty()) throw EWorkbookError("Файл " + msg::Quoted(file) + " не удаётся прочитать");
 
-  if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06")) return ZipFormat(file);
+  if (StartsWith(head, "PK\x03\x04") || StartsWith(head, "PK\x05\x06"))
+    return ZipFormat(file, head);
   if (CompoundFile::HasSignature(head)) return CompoundFormat(path, file, size);
   throw EWorkbookError(msg::NotAWorkbook(file, WhatItIs(head)));
 }

@@ -10,8 +10,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <string>
 
 #include "app/workbook/xlsx_reader.h"  // EWorkbookError
 
@@ -20,10 +18,6 @@ namespace certfill {
 enum class WorkbookFormat { kXlsx, kOds, kXls };
 
 WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file);
-
-// Called by a reader for every non-empty cell of the read rectangles, each cell once; sheet, row
-// and column count from 0.
-using SheetCellVisitor = std::function<void(int sheet, int row, int column, std::string text)>;
 
 // Streams larger than this are not workbooks a school keeps: the .xls reader loads the whole
 // file, so it is refused before reading.

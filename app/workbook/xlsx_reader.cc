@@ -9,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 
 #include "app/workbook/cell_int.h"
 #include "app/workbook/cell_text.h"
+#include "app/workbook/number_format.h"
 #include "text/code_page.h"
 
 namespace certfill {
@@ -264,10 +266,15 @@ struct XlsxBook::Impl {
   // The workbook's relationships: id -> (type, part). The sheets point into it, so that a long
   // part name listed by many sheets is kept once.
   std::unordered_map<std::string, std::pair<std::string, std::string>> workbook_rels;
-  std::vector<const std::string*> sheet_parts;  // in workbook order
+  struct SheetEntry {
+    const std::string* part;
+    std::string name;
+    bool hidden;
+  };
+  std::vector<SheetEntry> sheets;  // the worksheets in workbook order
   std::vector<std::string> shared_strings;
-  std::vector<bool> xf_is_date;  // by cell style index
-  bool date1904 = false;
+  mutable StyleFormats formats;  // by cell style, parsed as cells show them
+  DateSystem dates = DateSystem::k1900;
   mutable zip_uint64_t inflated = 0;  // bytes of all parts parsed so far
 
   [[noreturn]] void Fail(const std::string& what) const {
@@ -385,18 +392,16 @@ struct XlsxBook::Impl {
 
   void ReadStyles(const std::string& part) {
     struct Handler : PartHandler {
-      // Format codes by id, the last definition of an id counting; each code is looked at once,
-      // not once per style that uses it.
-      std::vector<std::pair<int, bool>> custom_is_date;
+      // Format codes by id, the last definition of an id counting.
+      std::unordered_map<int, std::string> codes;
       std::vector<int> xf_formats;
       int section = 0;  // 1 inside <numFmts>, 2 inside <cellXfs>
       void Start(int depth, std::string_view name, const char** attrs) override {
         if (depth == 2) {
           section = name == "numFmts" ? 1 : name == "cellXfs" ? 2 : 0;
         } else if (depth == 3 && section == 1 && name == "numFmt") {
-          const int id = AttributeNumber(Attribute(attrs, "numFmtId"), -1);
           const char* code = Attribute(attrs, "formatCode");
-          custom_is_date.emplace_back(id, IsDateFormat(id, code ? code : ""));
+          codes[AttributeNumber(Attribute(attrs, "numFmtId"), -1)] = code ? code : "";
         } else if (depth == 3 && section == 2 && name == "xf") {
           xf_formats.push_back(AttributeNumber(Attribute(attrs, "numFmtId"), 0));
         }
@@ -406,17 +411,7 @@ struct XlsxBook::Impl {
       }
     } handler;
     ParsePart(part, handler);
-    auto& custom = handler.custom_is_date;
-    std::stable_sort(custom.begin(), custom.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    xf_is_date.reserve(handler.xf_formats.size());
-    for (int id : handler.xf_formats) {
-      auto next = std::upper_bound(custom.begin(), custom.end(), id,
-                                   [](int v, const auto& e) { return v < e.first; });
-      xf_is_date.push_back(next != custom.begin() && std::prev(next)->first == id
-                               ? std::prev(next)->second
-                               : IsDateFormat(id, ""));
-    }
+    formats = StyleFormats(std::move(handler.codes), std::move(handler.xf_formats));
   }
 
   void ReadSharedStrings(const std::string& part) {
@@ -460,35 +455,39 @@ struct XlsxBook::Impl {
     bool formula = false;     // has an <f>
   };
 
-  std::string CellText(const CellXml& c, int sheet, int row, int column) const {
+  // The text of a cell; `rendered` false when it is a number whose format is not rendered.
+  std::string CellText(const CellXml& c, int sheet, int row, int column, bool& rendered) const {
+    const NumberFormat& format = formats.Of(c.style);
     const std::string_view type = c.type;
     const std::string_view value = c.value;
-    if (type == "inlineStr") return c.inline_text;
+    if (type == "inlineStr") return format.ShowText(c.inline_text);
     if (type == "s") {
       size_t index = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), index);
       if (ec != std::errc() || end != value.data() + value.size() || index >= shared_strings.size())
         Fail("лист " + std::to_string(sheet + 1) + ", ячейка " + CellName(row, column) +
              ": ссылка на несуществующую общую строку " + Quoted(value));
-      return shared_strings[index];
+      return format.ShowText(shared_strings[index]);
     }
-    if (type == "str") return UnescapeOoxml(value);
+    if (type == "str") return format.ShowText(UnescapeOoxml(value));
     if (type == "e") return std::string(value);
     if (type == "b") return value == "1" || value == "true" ? "ИСТИНА" : "ЛОЖЬ";
     if (type == "d") {
-      std::string date = IsoDateText(value);
-      return date.empty() ? std::string(value) : date;
+      const std::optional<double> serial = IsoDateSerial(value);
+      return serial ? Shown(format.Show(*serial, DateSystem::kFrom1899), rendered)
+                    : std::string(value);
     }
     // A number; without a cached value (a formula never calculated) the cell shows nothing.
     if (value.empty()) return "";
     double number = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (ec != std::errc() || end != value.data() + value.size()) return std::string(value);
-    if (c.style < xf_is_date.size() && xf_is_date[c.style]) {
-      std::string date = DateSerialText(number, date1904);
-      if (!date.empty()) return date;
-    }
-    return GeneralNumberText(number);
+    return Shown(format.Show(number, dates), rendered);
+  }
+
+  static std::string Shown(ShownNumber shown, bool& rendered) {
+    rendered = shown.rendered;
+    return std::move(shown.text);
   }
 };
 
@@ -540,16 +539,19 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
         seen_pr = true;
         const char* v = Attribute(attrs, "date1904");
         const std::string_view date1904 = v ? v : "";
-        book.date1904 = date1904 == "1" || date1904 == "true";
+        if (date1904 == "1" || date1904 == "true") book.dates = DateSystem::k1904;
       } else if (depth == 2 && name == "sheets" && !seen_sheets) {
         seen_sheets = in_sheets = true;
       } else if (depth == 3 && in_sheets && name == "sheet") {
         // The relationship id is r:id, whatever prefix the writer gave its namespace.
         std::string rid;
         const char* sheet_name = "";
+        bool hidden = false;
         for (const char** a = attrs; *a; a += 2) {
           if (EndsWith(a[0], ":id")) rid = a[1];
           if (std::string_view(a[0]) == "name") sheet_name = a[1];
+          // "hidden", or "veryHidden": not even listed among the hidden sheets.
+          if (std::string_view(a[0]) == "state") hidden = std::string_view(a[1]) != "visible";
         }
         auto rel = rels.find(rid);
         const std::string* part = rel == rels.end() ? nullptr : &rel->second.second;
@@ -557,7 +559,8 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
           book.Fail("лист " + Quoted(sheet_name) + " не найден в архиве");
         present.insert(part);
         // Sheets are counted as a spreadsheet counts its worksheets: chart sheets do not count.
-        if (EndsWith(rel->second.first, "/worksheet")) book.sheet_parts.push_back(part);
+        if (EndsWith(rel->second.first, "/worksheet"))
+          book.sheets.push_back({part, sheet_name, hidden});
       }
     }
     void End(int depth) override {
@@ -584,28 +587,28 @@ XlsxBook::XlsxBook(const std::filesystem::path& file) : impl_(std::make_unique<I
 XlsxBook::~XlsxBook() = default;
 
 int XlsxBook::SheetCount() const {
-  return static_cast<int>(impl_->sheet_parts.size());
+  return static_cast<int>(impl_->sheets.size());
 }
 
-void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor& cell,
-                         const FormulaVisitor& uncalculated) const {
+void XlsxBook::ReadSheet(int position, cells::Rect rect, BookSink& sink) const {
   const Impl& b = *impl_;
   if (position < 0 || position >= SheetCount()) {
     std::string which =
         position >= 0 && position < 3 ? kOrdinals[position] : std::to_string(position + 1) + "-го";
     throw EWorkbookError("В книге " + Quoted(b.file) + " нет " + which + " листа");
   }
-  const std::string& part = *b.sheet_parts[position];
+  const Impl::SheetEntry& entry = b.sheets[position];
+  sink.Sheet(position, entry.name, entry.hidden);
 
   // The sheet is read as it streams by: rows and cells outside the rectangle are passed over
   // without keeping anything of them.
   struct Handler : PartHandler {
     const Impl& book;
     const int position, rows, columns;
-    const CellVisitor& cell;
-    const FormulaVisitor& uncalculated;
+    BookSink& sink;
     bool is_worksheet = false;
     bool seen_data = false, in_data = false;
+    int section = 0;  // 1 inside <cols>, 2 inside <mergeCells>
     int row = -1, column = -1;
     bool row_inside = false;
     int cell_row = 0;
@@ -615,13 +618,18 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
     int inline_state = 0;  // 0 no <is> yet, 1 inside the first <is>, 2 after it
     Impl::CellXml c;
     StringItem inline_item;
+    size_t text_bytes = 0;
 
-    Handler(const Impl& b, int p, int r, int cols, const CellVisitor& v, const FormulaVisitor& f)
-        : book(b), position(p), rows(r), columns(cols), cell(v), uncalculated(f) {}
+    Handler(const Impl& b, int p, cells::Rect r, BookSink& s)
+        : book(b), position(p), rows(r.rows), columns(r.columns), sink(s) {}
 
     [[noreturn]] void BadRef(std::string_view ref) const {
       book.Fail("лист " + std::to_string(position + 1) + ": неверная ссылка на ячейку " +
                 Quoted(ref));
+    }
+
+    static bool True(const char* value) {
+      return value && (std::string_view(value) == "1" || std::string_view(value) == "true");
     }
 
     void Start(int depth, std::string_view name, const char** attrs) override {
@@ -630,6 +638,25 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
       if (depth == 2) {
         in_data = name == "sheetData" && !seen_data;
         seen_data = seen_data || in_data;
+        section = name == "cols" ? 1 : name == "mergeCells" ? 2 : 0;
+        return;
+      }
+      if (depth == 3 && section == 1 && name == "col") {
+        if (!True(Attribute(attrs, "hidden"))) return;
+        const int first = AttributeNumber(Attribute(attrs, "min"), 0);
+        const int last = AttributeNumber(Attribute(attrs, "max"), 0);
+        for (int x = std::max(first, 1); x <= std::min(last, columns); ++x)
+          sink.HiddenColumn(position, x - 1);
+        return;
+      }
+      if (depth == 3 && section == 2 && name == "mergeCell") {
+        // "B3:D4"; a reference that does not read is no merge.
+        const std::string_view ref = Attribute(attrs, "ref") ? Attribute(attrs, "ref") : "";
+        const size_t colon = ref.find(':');
+        int r1, c1, r2, c2;
+        if (colon != std::string_view::npos && ParseCellRef(ref.substr(0, colon), r1, c1) &&
+            ParseCellRef(ref.substr(colon + 1), r2, c2) && r1 < rows && c1 < columns)
+          sink.Merged(position, r1, c1, r2, c2);
         return;
       }
       if (!in_data) return;
@@ -647,6 +674,7 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
         }
         row_inside = row < rows;
         column = -1;
+        if (row_inside && True(Attribute(attrs, "hidden"))) sink.HiddenRow(position, row);
       } else if (depth == 4 && row_inside && name == "c") {
         cell_row = row;
         if (const char* ref = Attribute(attrs, "r")) {
@@ -682,21 +710,23 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
 
     void End(int depth) override {
       if (!in_cell) {
-        if (depth == 2) in_data = false;
+        if (depth == 2) in_data = false, section = 0;
         return;
       }
       if (depth == 4) {
         in_cell = false;
-        std::string text = book.CellText(c, position, cell_row, column);
+        bool rendered = true;
+        std::string text = book.CellText(c, position, cell_row, column, rendered);
         text_bytes += text.size();
         if (text_bytes > kMaxSheetText)
           book.Fail("лист " + std::to_string(position + 1) + ", ячейка " +
                     CellName(cell_row, column) +
                     ": в ячейках листа больше 64 МиБ текста — файл отклонён");
+        if (!rendered) sink.Unrendered(position, cell_row, column, book.formats.Of(c.style).code());
         if (!text.empty())
-          cell(cell_row, column, std::move(text));
-        else if (c.formula && c.value.empty() && uncalculated)
-          uncalculated(cell_row, column);
+          sink.Cell(position, cell_row, column, std::move(text));
+        else if (c.formula && c.value.empty())
+          sink.Uncalculated(position, cell_row, column);
       } else if (depth == 5) {
         if (depth == value_depth) value_depth = 0;
         if (inline_state == 1) {
@@ -715,10 +745,8 @@ void XlsxBook::ReadSheet(int position, int rows, int columns, const CellVisitor&
       else if (inline_state == 1)
         inline_item.Text(text);
     }
-
-    size_t text_bytes = 0;
-  } handler(b, position, rows, columns, cell, uncalculated);
-  b.ParsePart(part, handler);
+  } handler(b, position, rect, sink);
+  b.ParsePart(*entry.part, handler);
   if (!handler.is_worksheet)
     b.Fail("лист " + std::to_string(position + 1) + " не является таблицей");
 }

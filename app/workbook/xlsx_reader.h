@@ -8,11 +8,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <string>
-#include <vector>
+
+#include "app/workbook/book_sink.h"
+#include "app/workbook/cells.h"
 
 namespace certfill {
 
@@ -31,15 +31,11 @@ class XlsxBook {
 
   int SheetCount() const;
 
-  // Calls `cell(row, column, text)` (both from 0) for every non-empty cell of sheet `position`
-  // (from 0) that lies in the first `rows` rows and `columns` columns. Cells outside are skipped.
-  using CellVisitor = std::function<void(int row, int column, std::string text)>;
-  // `uncalculated`, when given, is called for each cell of the rectangle with a formula whose
-  // result the file does not store (a program that writes formulas without calculating them):
-  // such a cell reads as empty.
-  using FormulaVisitor = std::function<void(int row, int column)>;
-  void ReadSheet(int position, int rows, int columns, const CellVisitor& cell,
-                 const FormulaVisitor& uncalculated = {}) const;
+  // Hands what lies in the rectangle `rect` from A1 of sheet `position` (from 0) to `sink`, as
+  // sheet `position`: its name and visibility, its non-empty cells, formulas without a stored
+  // result, numbers whose format is not rendered, hidden rows and columns, merged cells. Cells
+  // outside are skipped.
+  void ReadSheet(int position, cells::Rect rect, BookSink& sink) const;
 
  private:
   struct Impl;

@@ -102,11 +102,40 @@ const std::vector<Case>& Cases() {
          b.unread.push_back({0, 43, B});
        },
        {{W, 1, "B44", "только из строк 3–42"}}},
-      {"formula without its value",
+      {"formula without its value where it prints",
        [](Workbook& b) {
          b.uncalculated.push_back({0, 15, F});
        },
-       {{W, 1, "F16", "значение в файле не сохранено"}}},
+       {{E, 1, "F16", "на бланке здесь будет пусто"}}},
+      {"formula without its value where nothing prints",
+       [](Workbook& b) {
+         b.uncalculated.push_back({0, 15, 0});
+       },
+       {{W, 1, "A16", "значение в файле не сохранено"}}},
+      {"hidden first sheet",
+       [](Workbook& b) {
+         b.sheets[0].name = "Старый список";
+         b.sheets[0].hidden = true;
+       },
+       {{W, 1, "A1",
+         "«Старый список» скрыт, но листы читаются по порядку, а не по имени, и "
+         "первым листом взят он"}}},
+      {"pupil in a hidden row",
+       [](Workbook& b) { b.sheets[1].hidden_rows.set(6); },
+       {{W, 2, "B7", "строка 7 скрыта, но ученик «Денисова»"}}},
+      {"marks in a hidden column",
+       [](Workbook& b) { b.sheets[0].hidden_columns.set(F); },
+       {{W, 1, "F3", "столбец F скрыт, но его значения (здесь «5»)"}}},
+      {"value under a merged cell",
+       [](Workbook& b) {
+         b.covered.push_back({0, 15, C});
+       },
+       {{W, 1, "C16", "«Алиса» скрыто под объединённой ячейкой"}}},
+      {"number format not rendered",
+       [](Workbook& b) {
+         b.unrendered.push_back({{0, 9, AV}, "# ?/?"});
+       },
+       {{W, 1, "AV10", "«69 0012352»: его формат «# ?/?» программа не воспроизводит"}}},
       {"pupil without any mark",
        [](Workbook& b) {
          for (int x = F; x <= 46; ++x) b.tables[0][6][x].clear();
@@ -260,6 +289,26 @@ TEST(Check, AllSlipsAtOnceErrorsFirst) {
            std::tie(b.level, b.sheet, b.row, b.column);
   }));
   EXPECT_TRUE(HasErrors(found));
+}
+
+// A text no blank holds, which the import keeps only the first characters of, is an error that
+// names the cell and the length of the text; the check and the save then lay out no page (a slip
+// that only the pages find waits), and nothing is written. Where nothing prints it is no finding.
+TEST(Check, ATextNoBlankHoldsStopsTheMeasuring) {
+  AppState state;
+  static_cast<Workbook&>(state) = Example();
+  state.tables[0][4][AV] = std::string(kMaxCellCharacters, '7');
+  state.cut.push_back({{0, 4, AV}, 61440});
+  state.cut.push_back({{0, 4, 0}, 3000});
+  Set(1, 6, Ecol, "31.02.2005")(state);
+  SelectProfile(state.profile, 0);
+  const std::vector<Finding> found = CheckWorkbook(state, std::nullopt);
+  ExpectFindings(found,
+                 {{E, 1, "AV5", "в ячейке 61440 символов — столько не уместит ни один бланк"}},
+                 "a cut text");
+  testing::TempDir dir;
+  EXPECT_EQ(CheckAndSave(state, dir.path()), found);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(Check, FindingsOfSomeManufacturersSayWhich) {

@@ -34,6 +34,18 @@ std::vector<ZipEntry> WithProlog(std::vector<ZipEntry> parts, const std::string&
   return parts;
 }
 
+// `n` letters that do not repeat in a pattern a zip would pack away (the files stay small
+// because repeat counts and shared strings stand for the copies, not because the text does).
+std::string Letters(size_t n, const char* alphabet, size_t letters, size_t width) {
+  std::string text;
+  uint32_t seed = 1;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245 + 12345;
+    text.append(alphabet + (seed >> 16) % letters * width, width);
+  }
+  return text;
+}
+
 TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
   TempDir dir;
   const std::string example =
@@ -102,6 +114,37 @@ TEST(BadInputCatalogue, EachIsRefusedAndNothingIsWritten) {
              f, testing::CompoundFileWithStreams({"EncryptionInfo", "EncryptedPackage"}));
        },
        "книга защищена паролем"},
+      {"long-text-everywhere",
+       [](auto& f) {
+         // An .ods of 20 KB whose repeat counts spread one text of 15 000 letters over every
+         // cell read: 57 MB of text, each cell far more than a blank holds.
+         const std::string text = Letters(15000, "абвгдежзиклмнопрстуфхцчшщэюя", 28, 2);
+         auto table = [&](int rows, int columns) {
+           return "<table:table><table:table-row table:number-rows-repeated=\"" +
+                  std::to_string(rows) + "\"><table:table-cell table:number-columns-repeated=\"" +
+                  std::to_string(columns) + "\" office:value-type=\"string\"><text:p>" + text +
+                  "</text:p></table:table-cell></table:table-row></table:table>";
+         };
+         testing::WriteOds(f, {table(42, 49), table(42, 37), table(26, 8)});
+       },
+       "символов — столько не уместит ни один бланк"},
+      {"shared-string-everywhere",
+       [](auto& f) {
+         // An .xls of 60 KB whose every cell of sheet 1 names one shared string of 30 000
+         // letters: 62 MB of text.
+         using namespace testing::biff;
+         const std::string text = Letters(30000, "abcdefghijklmnopqrstuvwxyz", 26, 1);
+         std::string sst = Rec(
+             0x00FC, U32(2058) + U32(1) + U16(30000) + std::string(1, '\0') + text.substr(0, 8213));
+         for (size_t at = 8213; at < text.size(); at += 8223)
+           sst += Rec(0x003C, std::string(1, '\0') + text.substr(at, 8223));
+         std::string cells;
+         for (unsigned r = 0; r < 42; ++r)
+           for (unsigned c = 0; c < 49; ++c) cells += Rec(0x00FD, Cell(r, c) + U32(0));
+         testing::WriteFile(f, testing::CompoundFileWithStream(
+                                   "Workbook", Stream(Xf(0) + sst, {{cells}, {""}, {""}})));
+       },
+       "символов — столько не уместит ни один бланк"},
       {"writes-fail", [&](auto& f) { testing::WriteFile(f, example); },
        "Не удалось записать файл «", 3,
        // A limit of 8 KiB a file makes the writes fail as on a full disk.

@@ -100,6 +100,18 @@ TEST(MultiCell, LineBreaksAndInvisibleCharacters) {
   for (const auto& [text, lines] : cases) EXPECT_EQ(Place(500, text, alLeft), lines) << text;
 }
 
+// A line that would start below the page is not laid out, nor anything after it: a text of
+// thousands of words costs only the lines the page can show.
+TEST(MultiCell, StopsAtTheBottomOfThePage) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "слово ";
+  int lposy = 0;
+  const Lines lines = Place(60, text, alLeft, &lposy);
+  ASSERT_EQ(lines.size(), 58u);  // from 1000, 34 apart: the last starts at 2938, above 2970
+  EXPECT_EQ(lines.back().y, 2938);
+  EXPECT_EQ(lposy, 2972);
+}
+
 TEST(MultiCell, EmptyTextAdvances) {
   int next_top = 0;
   EXPECT_EQ(Place(100, "", alCenter, &next_top), (Lines{{150, 1000, ""}}));

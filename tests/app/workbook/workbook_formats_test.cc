@@ -114,6 +114,84 @@ TEST(WorkbookFormats, ARenamedFileIsReadByWhatItHolds) {
   EXPECT_EQ(DetectWorkbookFormat(dir / "xlsx.xls"), WorkbookFormat::kXlsx);
 }
 
+// What the spreadsheet does not show the clerk is told, whatever the format: a hidden first
+// sheet (still taken as sheet 1), a hidden row and column, a value under a merged cell (still
+// read), a formula whose result the file does not store.
+TEST(WorkbookFormats, WhatTheSpreadsheetHidesIsTold) {
+  TempDir dir;
+  std::vector<testing::ZipEntry> parts = testing::WorkbookParts(
+      {"<row r=\"3\"><c r=\"F3\"><f>1+1</f></c></row>"
+       "<row r=\"5\" hidden=\"1\"><c r=\"A5\"><v>1</v></c></row><row r=\"7\">"
+       "<c r=\"B7\" t=\"inlineStr\"><is><t>видно</t></is></c>"
+       "<c r=\"C7\" t=\"inlineStr\"><is><t>скрыто</t></is></c></row>",
+       "", ""});
+  for (testing::ZipEntry& e : parts) {
+    if (e.name == "xl/worksheets/sheet1.xml") {
+      e.data.insert(e.data.find("<sheetData>"),
+                    "<cols><col min=\"4\" max=\"4\" hidden=\"1\"/></cols>");
+      e.data.insert(e.data.find("</worksheet>"),
+                    "<mergeCells><mergeCell ref=\"B7:C8\"/></mergeCells>");
+    }
+    const std::string first = "name=\"Лист1\"";
+    if (e.name == "xl/workbook.xml")
+      e.data.replace(e.data.find(first), first.size(), "name=\"Старый\" state=\"hidden\"");
+  }
+  testing::WriteZip(dir / "hides.xlsx", parts);
+
+  WriteOds(
+      dir / "hides.ods",
+      {"<table:table table:name=\"Старый\" table:style-name=\"ta1\">"
+       "<table:table-column table:number-columns-repeated=\"3\"/>"
+       "<table:table-column table:visibility=\"collapse\"/>"
+       "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/></table:table-row>"
+       "<table:table-row><table:table-cell table:number-columns-repeated=\"5\"/>"
+       "<table:table-cell table:formula=\"of:=1+1\"/></table:table-row>"
+       "<table:table-row><table:table-cell/></table:table-row>"
+       "<table:table-row table:visibility=\"collapse\"><table:table-cell "
+       "office:value-type=\"float\" office:value=\"1\"><text:p>1</text:p></table:table-cell>"
+       "</table:table-row><table:table-row><table:table-cell/></table:table-row>"
+       "<table:table-row><table:table-cell/><table:table-cell "
+       "table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\" "
+       "office:value-type=\"string\"><text:p>видно</text:p></table:table-cell>"
+       "<table:covered-table-cell office:value-type=\"string\"><text:p>скрыто</text:p>"
+       "</table:covered-table-cell></table:table-row></table:table>",
+       "<table:table/>", "<table:table/>"},
+      "",
+      "<style:style style:name=\"ta1\" style:family=\"table\"><style:table-properties "
+      "table:display=\"false\"/></style:style>");
+
+  using namespace testing::biff;
+  const std::string sheet =
+      Rec(0x007D, U16(3) + U16(3) + U16(0x0900) + U16(0) + U16(1) + U16(0)) +  // D hidden
+      Rec(0x0208, U16(4) + U16(0) + U16(1) + U16(0xFF) + U16(0) + U16(0) + U16(0x0120) +
+                      U16(0x0F)) +  // row 5 hidden
+      Rec(0x0203, Cell(4, 0) + Double(1)) +
+      // =1+1 with the empty text as its result, as a program that does not calculate writes it.
+      Rec(0x0006, Cell(2, 5) + std::string("\x03\0\0\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) + U16(7) +
+                      std::string("\x1E\x01\x00\x1E\x01\x00\x03", 7)) +
+      Rec(0x0204, Cell(6, 1) + String(u"видно")) + Rec(0x0204, Cell(6, 2) + String(u"скрыто")) +
+      Rec(0x00E5, U16(1) + U16(6) + U16(7) + U16(1) + U16(2));  // B7:C8 merged
+  testing::WriteFile(dir / "hides.xls",
+                     testing::CompoundFileWithStream(
+                         "Workbook", Stream(Xf(0), {{sheet, 0, true, u"Старый"}, {""}, {""}})));
+
+  for (const char* name : {"hides.xlsx", "hides.ods", "hides.xls"}) {
+    SCOPED_TRACE(name);
+    Workbook book;
+    ImportWorkbook(book, dir / name);
+    EXPECT_EQ(book.sheets[0].name, "Старый");
+    EXPECT_TRUE(book.sheets[0].hidden);
+    EXPECT_FALSE(book.sheets[1].hidden);
+    EXPECT_EQ(book.sheets[0].hidden_rows, std::bitset<kTableRows>().set(4));
+    EXPECT_EQ(book.sheets[0].hidden_columns, std::bitset<kTableColumns>().set(3));
+    EXPECT_EQ(book.covered, (std::vector<CellRef>{{0, 6, 2}}));
+    EXPECT_EQ(book.uncalculated, (std::vector<CellRef>{{0, 2, 5}}));
+    EXPECT_EQ(book.tables[0][4][0], "1");
+    EXPECT_EQ(book.tables[0][6][1], "видно");
+    EXPECT_EQ(book.tables[0][6][2], "скрыто");
+  }
+}
+
 TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
   TempDir dir;
   const std::string sheet1 =
@@ -180,6 +258,43 @@ TEST(OdsReader, RepeatsCoveredCellsAndWhatACellShows) {
   EXPECT_EQ(state.pupil_count, 40);  // every row from 3 on has something in column B
 }
 
+// A string cell may carry its text as a value of its own, with or without a paragraph; a number
+// under a boolean style shows ИСТИНА or ЛОЖЬ; a cell without a style takes its column's.
+TEST(OdsReader, StringValuesBooleanStylesAndColumnStyles) {
+  TempDir dir;
+  auto cell = [](const std::string& attributes, const std::string& paragraph = "") {
+    return "<table:table-cell " + attributes + ">" +
+           (paragraph.empty() ? "" : "<text:p>" + paragraph + "</text:p>") + "</table:table-cell>";
+  };
+  WriteOds(
+      dir / "values.ods",
+      {"<table:table><table:table-column table:number-columns-repeated=\"4\"/>"
+       "<table:table-column table:default-cell-style-name=\"percent\"/><table:table-row>" +
+           cell("office:value-type=\"string\" office:string-value=\"только значение\"") +
+           cell("office:value-type=\"string\" office:string-value=\"значение\"", "абзац") +
+           cell("table:style-name=\"yes\" office:value-type=\"float\" office:value=\"1\"", "1") +
+           cell("table:style-name=\"yes\" office:value-type=\"float\" office:value=\"0\"", "0") +
+           cell("office:value-type=\"float\" office:value=\"0.5\"", "0,5") +
+           "</table:table-row></table:table>",
+       "<table:table/>", "<table:table/>"},
+      "",
+      "<number:boolean-style style:name=\"N99\"><number:boolean/></number:boolean-style>"
+      "<number:percentage-style style:name=\"N10\"><number:number "
+      "number:decimal-places=\"0\" number:min-integer-digits=\"1\"/>"
+      "<number:text>%</number:text></number:percentage-style>"
+      "<style:style style:name=\"yes\" style:family=\"table-cell\" "
+      "style:data-style-name=\"N99\"/><style:style style:name=\"percent\" "
+      "style:family=\"table-cell\" style:data-style-name=\"N10\"/>");
+  Workbook state;
+  ImportWorkbook(state, dir / "values.ods");
+  const auto& row = state.tables[0][0];
+  EXPECT_EQ(row[0], "только значение");
+  EXPECT_EQ(row[1], "значение");
+  EXPECT_EQ(row[2], "ИСТИНА");
+  EXPECT_EQ(row[3], "ЛОЖЬ");
+  EXPECT_EQ(row[4], "50%");
+}
+
 // The results of formulas as their cells show them: a number, a date under a date format, an
 // error, a boolean. (This spreadsheet program stores no text results: it computes them anew.)
 TEST(XlsReader, FormulaResults) {
@@ -194,86 +309,39 @@ TEST(XlsReader, FormulaResults) {
   EXPECT_EQ(row[6], "-1,75");       // =-7/4
 }
 
-// Records of an Excel 97-2003 workbook stream, built by hand for what a spreadsheet program
-// rarely writes in a small file: shared strings that cross into CONTINUE records (changing
-// their width there), rich strings, compressed numbers, a text formula result, a chart nested
-// in a sheet, a chart sheet between worksheets.
-namespace biff {
-std::string U16(unsigned v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string U32(uint32_t v) {
-  return U16(v & 0xFFFF) + U16(v >> 16);
-}
-std::string Utf16(const std::u16string& text) {
-  std::string out;
-  for (char16_t c : text) out += U16(c);
-  return out;
-}
-std::string Rec(unsigned type, const std::string& data) {
-  return U16(type) + U16(static_cast<unsigned>(data.size())) + data;
-}
-std::string Bof(unsigned kind) {
-  return Rec(0x0809, U16(0x0600) + U16(kind) + std::string(12, '\0'));
-}
-std::string Eof() {
-  return Rec(0x000A, "");
-}
-std::string Cell(unsigned row, unsigned column, unsigned xf = 0) {
-  return U16(row) + U16(column) + U16(xf);
-}
-std::string Double(double v) {
-  std::string out(8, '\0');
-  std::memcpy(out.data(), &v, 8);
-  return out;
-}
-std::string Sst(unsigned row, unsigned column, uint32_t index) {
-  return Rec(0x00FD, Cell(row, column) + U32(index));
-}
-
-std::string Workbook(const std::vector<std::string>& sst_parts) {
-  std::string sheet_a =
-      Bof(0x10) + Sst(2, 1, 0) + Sst(4, 1, 1) + Sst(2, 2, 2) + Sst(2, 3, 3) +
+// An Excel 97-2003 workbook stream built by hand for what a spreadsheet program rarely writes
+// in a small file: shared strings that cross into CONTINUE records (changing their width there),
+// rich strings, compressed numbers, a text formula result, a chart nested in a sheet, a chart
+// sheet between worksheets.
+std::string HandBuiltXls(const std::vector<std::string>& sst_parts) {
+  using namespace testing::biff;
+  auto sst = [](unsigned row, unsigned column, uint32_t index) {
+    return Rec(0x00FD, Cell(row, column) + U32(index));
+  };
+  const std::string sheet_a =
+      sst(2, 1, 0) + sst(4, 1, 1) + sst(2, 2, 2) + sst(2, 3, 3) +
       Rec(0x027E, Cell(2, 4, 1) + U32(38051u << 2 | 2)) +  // E3: an integer RK, date style
       Rec(0x00BD, Cell(2, 5) + U32(5u << 2 | 2) + U16(0) + U32(450u << 2 | 3) + U16(0) +
                       U32(0xC0000000u) + U16(7)) +     // F3:H3: 5, 4.50 as 450/100, -2.0
       Rec(0x0203, Cell(2, 8, 2) + Double(38051.75)) +  // I3: under a custom date format
       Rec(0x0006, Cell(2, 9) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) + U16(0)) +
-      Rec(0x0207, U16(4) + "\x01" + Utf16(u"итог")) +  // J3: the formula's text result
+      Rec(0x0207, String(u"итог")) +  // J3: the formula's text result
       Rec(0x0006, Cell(2, 10) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + U16(0) + U32(0) +
                       U16(0)) +                // K3: TRUE
       Rec(0x0205, Cell(2, 11) + "\x07\x01") +  // L3: #DIV/0!
       Bof(0x20) +
-      Sst(2, 12, 0) + Eof() +  // a chart in the sheet: not cells
-      Rec(0x0204, Cell(2, 13) + U16(5) + "\x01" + Utf16(u"метка")) +  // N3
-      Sst(2, 49, 0) + Eof();                                          // AX3: outside
-  const std::string chart = Bof(0x20) + Eof();
-  const std::string sheet_b = Bof(0x10) + Sst(2, 1, 1) + Eof();
-  const std::string sheet_c = Bof(0x10) + Rec(0x0203, Cell(16, 2) + Double(3)) + Eof();
-
-  auto globals = [&](uint32_t start) {
-    std::string g = Bof(5);
-    for (unsigned format : {0u, 14u, 164u})
-      g += Rec(0x00E0, U16(0) + U16(format) + std::string(16, '\0'));
-    g += Rec(0x041E, U16(164) + U16(10) + "\x01" + Utf16(u"dd/mm/yyyy"));
-    const std::string* sheets[] = {&sheet_a, &chart, &sheet_b, &sheet_c};
-    const unsigned kinds[] = {0, 2, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-      g += Rec(0x0085, U32(start) + std::string(1, '\0') + static_cast<char>(kinds[i]) +
-                           std::string("\x01\x00S", 3));
-      start += static_cast<uint32_t>(sheets[i]->size());
-    }
-    g += Rec(0x00FC, sst_parts[0]);
-    for (size_t i = 1; i < sst_parts.size(); ++i) g += Rec(0x003C, sst_parts[i]);
-    return g + Eof();
-  };
-  const std::string g = globals(0);
-  return globals(static_cast<uint32_t>(g.size())) + sheet_a + chart + sheet_b + sheet_c;
+      sst(2, 12, 0) + Eof() +                        // a chart in the sheet: not cells
+      Rec(0x0204, Cell(2, 13) + String(u"метка")) +  // N3
+      sst(2, 49, 0);                                 // AX3: outside
+  std::string globals = Xf(0) + Xf(14) + Xf(164) + Rec(0x041E, U16(164) + String(u"dd/mm/yyyy"));
+  globals += Rec(0x00FC, sst_parts[0]);
+  for (size_t i = 1; i < sst_parts.size(); ++i) globals += Rec(0x003C, sst_parts[i]);
+  return Stream(globals,
+                {{sheet_a}, {"", 2}, {sst(2, 1, 1)}, {Rec(0x0203, Cell(16, 2) + Double(3))}});
 }
-}  // namespace biff
 
 TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
-  using namespace biff;
+  using namespace testing::biff;
   // Four shared strings: "Иванов"; "Петров" whose last three letters are in the next record;
   // "xyЖ" that turns from one byte to two per character there; "ab" with a formatting run.
   const std::vector<std::string> sst = {
@@ -282,8 +350,8 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
       "\x01" + Utf16(u"Ж") + U16(2) + "\x08" + U16(1) + "ab" + U32(0)};
   TempDir dir;
   testing::WriteFile(dir / "hand.xls",
-                     testing::CompoundFileWithStream("Workbook", biff::Workbook(sst)));
-  ::certfill::Workbook state;
+                     testing::CompoundFileWithStream("Workbook", HandBuiltXls(sst)));
+  Workbook state;
   ImportWorkbook(state, dir / "hand.xls");
   const auto& row = state.tables[0][2];
   const std::vector<std::string> expected = {"",       "Иванов",  "xyЖ", "ab",         "05.03.2004",
@@ -300,7 +368,7 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
   std::vector<std::string> short_sst = sst;
   short_sst[0].replace(4, 4, U32(3));
   testing::WriteFile(dir / "short.xls",
-                     testing::CompoundFileWithStream("Workbook", biff::Workbook(short_sst)));
+                     testing::CompoundFileWithStream("Workbook", HandBuiltXls(short_sst)));
   try {
     ImportWorkbook(state, dir / "short.xls");
     ADD_FAILURE() << "accepted";
@@ -310,6 +378,40 @@ TEST(XlsReader, RecordsAsTheyComeFromOtherWriters) {
         std::string::npos)
         << e.what();
   }
+}
+
+// A formula's text result goes on in the CONTINUE records after its STRING record when it is
+// longer than one record holds (each part says again how wide its characters are). A text
+// result without the record that holds it, or the empty text where the formula gives a number,
+// is a formula never calculated; the empty text of a formula that gives a text is a result like
+// any other. A date before 1900 (LibreOffice writes such dates as negative numbers) is a date.
+TEST(XlsReader, ContinuedTextResultsFormulasWithoutResultsOldDates) {
+  using namespace testing::biff;
+  auto formula = [](unsigned column, const char(&result)[9], const std::string& tokens) {
+    return Rec(0x0006, Cell(0, column) + std::string(result, 8) + U16(0) + U32(0) +
+                           U16(static_cast<unsigned>(tokens.size())) + tokens);
+  };
+  const char text[9] = "\0\0\0\0\0\0\xFF\xFF", empty[9] = "\x03\0\0\0\0\0\xFF\xFF";
+  const std::string a = std::string("\x17\x01\x00", 3) + "a";  // ="a"
+  const std::string sheet =
+      formula(0, text, a) + Rec(0x0207, U16(9) + "\x01" + Utf16(u"итог")) +
+      Rec(0x003C, "\x01" + Utf16(u"ов")) + Rec(0x003C, std::string("\0xyz", 4)) +  // A1
+      formula(1, text, a) + Rec(0x0203, Cell(0, 5) + Double(5)) +  // B1: no STRING; F1
+      formula(2, empty, std::string("\x17\x00\x00", 3)) +          // C1: =""
+      Rec(0x0203, Cell(0, 4, 1) + Double(-1)) +                    // E1: a date
+      formula(6, text, a);                                         // G1: the sheet ends
+  TempDir dir;
+  testing::WriteFile(dir / "f.xls", testing::CompoundFileWithStream(
+                                        "Workbook", Stream(Xf(0) + Xf(14), {{sheet}, {""}, {""}})));
+  Workbook book;
+  ImportWorkbook(book, dir / "f.xls");
+  const auto& row = book.tables[0][0];
+  EXPECT_EQ(row[0], "итоговxyz");
+  EXPECT_EQ(row[1], "");
+  EXPECT_EQ(row[2], "");
+  EXPECT_EQ(row[4], "29.12.1899");
+  EXPECT_EQ(row[5], "5");
+  EXPECT_EQ(book.uncalculated, (std::vector<CellRef>{{0, 0, 1}, {0, 0, 6}}));
 }
 
 // A sheet that declares the largest extent the format allows reads as any other: only the
@@ -424,6 +526,30 @@ TEST(WorkbookFormats, RefusalsNameTheFileAndKeepTheState) {
                                {"content.xml", "<x/>"}});
        },
        "это текстовый документ OpenDocument (.odt)"},
+      {"checksum.ods",
+       [&](auto& f) {
+         // A byte after the last sheet changed: only the archive's checksum shows it.
+         const std::string office = "urn:oasis:names:tc:opendocument:xmlns:";
+         testing::WriteZip(
+             f, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
+                 {"content.xml",
+                  "<office:document-content xmlns:office=\"" + office +
+                      "office:1.0\" xmlns:table=\"" + office +
+                      "table:1.0\"><office:body><office:spreadsheet>" + table + table + table +
+                      "<table:table/></office:spreadsheet></office:body></office:document-content>",
+                  true}});
+         std::string bytes = testing::ReadFile(f);
+         bytes[bytes.find("<table:table/></office:spreadsheet>") + 1] = 'X';
+         testing::WriteFile(f, bytes);
+       },
+       "часть «content.xml» повреждена"},
+      {"cut.ods",
+       [&](auto& f) {
+         WriteOds(f, {table, table, table});
+         const std::string bytes = testing::ReadFile(f);
+         testing::WriteFile(f, bytes.substr(0, bytes.size() / 2));
+       },
+       "повреждён: это книга OpenDocument (.ods), но её архив обрезан или испорчен"},
       {"bomb.ods",
        [&](auto& f) {
          WriteOds(f,

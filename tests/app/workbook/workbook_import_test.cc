@@ -117,6 +117,24 @@ TEST(ImportWorkbook, NotesWhatThePagesNeverSee) {
   EXPECT_TRUE(state.tables[0][43][2].empty());  // the tables hold only the rows read
 }
 
+// A text longer than any blank holds keeps its first 2000 characters, and its length is noted.
+TEST(ImportWorkbook, KeepsAtMost2000CharactersOfACell) {
+  TempDir dir;
+  auto text = [](const std::string& ref, int characters) {
+    std::string t;
+    for (int i = 0; i < characters; ++i) t += "ж";
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  };
+  WriteZip(
+      dir / "long.xlsx",
+      WorkbookParts({"<row r=\"3\">" + text("B3", 2500) + text("C3", 2000) + "</row>", "", ""}));
+  Workbook state;
+  ImportWorkbook(state, dir / "long.xlsx");
+  EXPECT_EQ(state.tables[0][2][1].size(), 4000u);
+  EXPECT_EQ(state.tables[0][2][2].size(), 4000u);
+  EXPECT_EQ(state.cut, (std::vector<CutCell>{{{0, 2, 1}, 2500}}));
+}
+
 TEST(ImportWorkbook, ReportsEveryCell) {
   TempDir dir;
   Workbook state;
@@ -133,7 +151,8 @@ TEST(ImportWorkbook, ReportsEveryCell) {
 
 TEST(ImportWorkbook, FormattedCells) {
   TempDir dir;
-  // 1904 date system; a custom date format; a number format that only looks like one.
+  // 1904 date system; a custom date format; a number format with a text that only looks like
+  // a date's.
   std::vector<ZipEntry> parts = WorkbookParts(
       {"<row r=\"1\"><c r=\"A1\" s=\"1\"><v>36589</v></c><c r=\"B1\" s=\"2\"><v>0.5</v></c>"
        "<c r=\"C1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"D1\" t=\"str\"><f>A2</f><v>a_x000D_b</v></c>"
@@ -161,7 +180,7 @@ TEST(ImportWorkbook, FormattedCells) {
   ImportWorkbook(state, dir / "f.xlsx");
   const auto& row = state.tables[0][0];
   EXPECT_EQ(row[0], "05.03.2004");
-  EXPECT_EQ(row[1], "0,5");
+  EXPECT_EQ(row[1], "0,5 дня");
   EXPECT_EQ(row[2], "#DIV/0!");
   EXPECT_EQ(row[3], "a\rb");
   EXPECT_EQ(row[4], "");

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace certfill::testing {
@@ -68,12 +69,14 @@ std::vector<ZipEntry> WorkbookParts(const std::vector<std::string>& sheet_data,
 }
 
 void WriteOds(const std::filesystem::path& file, const std::vector<std::string>& tables,
-              const std::string& manifest_extra) {
+              const std::string& manifest_extra, const std::string& styles) {
   const std::string office = "urn:oasis:names:tc:opendocument:xmlns:";
   std::string content =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content xmlns:office=\"" +
       office + "office:1.0\" xmlns:table=\"" + office + "table:1.0\" xmlns:text=\"" + office +
-      "text:1.0\" office:version=\"1.2\"><office:body><office:spreadsheet>";
+      "text:1.0\" xmlns:style=\"" + office + "style:1.0\" xmlns:number=\"" + office +
+      "datastyle:1.0\" office:version=\"1.2\"><office:automatic-styles>" + styles +
+      "</office:automatic-styles><office:body><office:spreadsheet>";
   for (const std::string& table : tables) content += table;
   content += "</office:spreadsheet></office:body></office:document-content>";
   WriteZip(file, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true},
@@ -142,6 +145,65 @@ std::string CompoundFileWithStream(const std::string& name, std::string data) {
   data.resize(sectors * 512, '\0');
   return file + data;
 }
+
+namespace biff {
+
+std::string U16(unsigned v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string U32(uint32_t v) {
+  return U16(v & 0xFFFF) + U16(v >> 16);
+}
+std::string Utf16(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += U16(c);
+  return out;
+}
+std::string Rec(unsigned type, const std::string& data) {
+  return U16(type) + U16(static_cast<unsigned>(data.size())) + data;
+}
+std::string Bof(unsigned kind) {
+  return Rec(0x0809, U16(0x0600) + U16(kind) + std::string(12, '\0'));
+}
+std::string Eof() {
+  return Rec(0x000A, "");
+}
+std::string Cell(unsigned row, unsigned column, unsigned xf) {
+  return U16(row) + U16(column) + U16(xf);
+}
+std::string Double(double v) {
+  std::string out(8, '\0');
+  std::memcpy(out.data(), &v, 8);
+  return out;
+}
+std::string String(const std::u16string& text) {
+  return U16(static_cast<unsigned>(text.size())) + "\x01" + Utf16(text);
+}
+std::string Xf(unsigned format) {
+  return Rec(0x00E0, U16(0) + U16(format) + std::string(16, '\0'));
+}
+
+std::string Stream(const std::string& globals, const std::vector<Sheet>& sheets) {
+  std::vector<std::string> bodies;
+  for (const Sheet& s : sheets)
+    bodies.push_back(Bof(s.kind == 2 ? 0x20 : 0x10) + s.records + Eof());
+  auto head = [&](uint32_t start) {
+    std::string g = Bof(5) + globals;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      g += Rec(0x0085, U32(start) + static_cast<char>(sheets[i].hidden ? 1 : 0) +
+                           static_cast<char>(sheets[i].kind) +
+                           static_cast<char>(sheets[i].name.size()) + "\x01" +
+                           Utf16(sheets[i].name));
+      start += static_cast<uint32_t>(bodies[i].size());
+    }
+    return g + Eof();
+  };
+  std::string stream = head(static_cast<uint32_t>(head(0).size()));
+  for (const std::string& body : bodies) stream += body;
+  return stream;
+}
+
+}  // namespace biff
 
 // A class of two pupils with every kind of cell value, written by libxlsxwriter (shared strings).
 std::filesystem::path WriteClassBook(const std::filesystem::path& file) {
