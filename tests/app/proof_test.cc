@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <sstream>
 
 #include "app/check.h"
 #include "app/pages/certificate_pages.h"
@@ -40,9 +40,24 @@ AppState Example() {
 std::vector<std::string> Pages(const fs::path& pdf) {
   const auto r = RunCommand("pdftotext -layout " + ShellQuote(pdf.string()) + " -");
   EXPECT_EQ(r.status, 0) << r.output;
-  const std::string text =
-      std::regex_replace(std::regex_replace(r.output, std::regex(" {2,}"), "\t"),
-                         std::regex("(^|\n)[ \t]+|[ \t]+(\n|$)"), "$1$2");
+  std::string text;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::string collapsed;
+    for (size_t i = 0; i < line.size(); ++i) {
+      size_t run = i;
+      while (run < line.size() && line[run] == ' ') ++run;
+      if (run - i >= 2) {
+        collapsed += '\t';
+        i = run - 1;
+      } else {
+        collapsed += line[i];
+      }
+    }
+    const size_t first = collapsed.find_first_not_of(" \t");
+    const size_t last = collapsed.find_last_not_of(" \t");
+    text += (first == std::string::npos ? "" : collapsed.substr(first, last - first + 1)) + "\n";
+  }
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
