@@ -10,6 +10,7 @@
 #include "app/gui/calibration_menu.h"
 #include "app/gui/help_window.h"
 #include "app/gui/main_window.h"
+#include "app/gui/proof_button.h"
 #include "app/gui/preview_window.h"
 #include "app/save.h"
 #include "tests/app/gui/gui_fakes.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   testing::FakeDialogs dialogs;
   MainWindow window(dialogs,
                     [](AppState& s, const std::filesystem::path& f) { SaveCertificates(s, f); });
+  ProofButton proof(window, dialogs);
   HelpWindow help(&window);
   window.SetHelpWindow(&help);
   help.LoadGuide(dialogs, {testing::SourceDir() / "data" / "help.rtf"});
