@@ -23,6 +23,9 @@ class BookSink {
   // The cells from (row1, column1) to (row2, column2) are merged into one, which shows only the
   // value of the first.
   virtual void Merged(int sheet, int row1, int column1, int row2, int column2) = 0;
+  // The first cell with a value below the read rectangle's rows (within its columns): a reader
+  // says it once per sheet, without reading the cell.
+  virtual void Below(int sheet, int row, int column) = 0;
 };
 
 }  // namespace certfill

@@ -263,7 +263,15 @@ class PartParser {
     text_.clear();
     paragraphs_ = 0;
     type_ = TypeOf(Attribute(attrs, kOffice, "value-type"));
-    if (!wanted_) return;
+    if (!wanted_) {
+      bool& said = below_said_[static_cast<size_t>(tables_)];
+      if (!said && type_ != ValueType::kNone && row_ >= rect.rows && column_ < rect.columns) {
+        said = true;
+        sink_.Below(tables_, static_cast<int>(std::min<int64_t>(row_, INT32_MAX)),
+                    static_cast<int>(column_));
+      }
+      return;
+    }
     // A merged cell: the cells it spans show nothing of their own.
     const int64_t across = Repeat(attrs, "number-columns-spanned");
     const int64_t down = Repeat(attrs, "number-rows-spanned");
@@ -443,6 +451,7 @@ class PartParser {
   int table_depth_ = -1;  // of the sheet being read; -1 between sheets
   int tables_ = 0;        // sheets finished
   size_t sheet_text_[kSheets + 16] = {};
+  bool below_said_[kSheets + 16] = {};  // Below told for the sheet
 
   int64_t next_column_ = 0;                          // of the next column description
   std::vector<const NumberFormat*> column_formats_;  // default cell formats of the columns read

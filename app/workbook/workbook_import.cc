@@ -56,6 +56,11 @@ class Collector : public BookSink {
     if (Read(sheet, row)) book_.unrendered.push_back({{sheet, row, column}, code});
   }
 
+  void Below(int sheet, int row, int column) override {
+    if (sheet == cells::kMarksSheet || sheet == cells::kListSheet)
+      book_.unread.push_back({sheet, row, column});
+  }
+
   void HiddenRow(int sheet, int row) override { book_.sheets[sheet].hidden_rows.set(row); }
   void HiddenColumn(int sheet, int column) override {
     book_.sheets[sheet].hidden_columns.set(column);

@@ -59,7 +59,8 @@ struct Workbook {
   Delta delta{};          // corrections from sheet 3, C17:D26
   std::string book_name;  // workbook file name without folder and extension
   // What the pages never see, for the check to tell: the first non-empty cell of each row
-  // 43-50 of the pupils' sheets (a pupil past the last row read), and the cells read as empty
+  // 43-50 of the pupils' sheets and the first one further below (a pupil past the last row
+  // read), and the cells read as empty
   // because their formula's result is not stored (a workbook written by a program that does
   // not calculate).
   std::vector<CellRef> unread;

@@ -372,6 +372,7 @@ class XlsBook {
     // A formula whose text result is in the STRING record that follows it, and its style.
     std::pair<int, int> pending{-1, -1};
     unsigned pending_xf = 0;
+    bool below_said = false;
     ForEachRecord(stream_, worksheet.start, [&](const Record& r, size_t) {
       const std::string_view d = r.data;
       if (pending.first >= 0) {
@@ -407,6 +408,15 @@ class XlsBook {
       }
       if (d.size() < 6) return;
       const unsigned row = Le16(d, 0), column = Le16(d, 2), xf = Le16(d, 4);
+      // The first value below the rectangle, within its columns, is told without being read.
+      const bool value = r.type == kNumber || r.type == kRk || r.type == kMulRk ||
+                         r.type == kLabelSst || r.type == kLabel || r.type == kRString ||
+                         r.type == kBoolErr || r.type == kFormula;
+      if (value && !below_said && row >= static_cast<unsigned>(rect.rows) &&
+          column < static_cast<unsigned>(rect.columns)) {
+        below_said = true;
+        sink.Below(sheet, static_cast<int>(row), static_cast<int>(column));
+      }
       if (r.type == kMulRk) {
         // Several compressed numbers in a row: (style, number) pairs, then the last column.
         for (size_t at = 4, c = column; at + 6 <= d.size() - 2; at += 6, ++c)

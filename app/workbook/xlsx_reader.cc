@@ -613,6 +613,8 @@ void XlsxBook::ReadSheet(int position, cells::Rect rect, BookSink& sink) const {
     bool row_inside = false;
     int cell_row = 0;
     bool in_cell = false;  // inside a <c> of the rectangle
+    bool below = false;    // inside a <c> below the rectangle, none of which was told yet
+    bool below_said = false;
     int value_depth = 0;   // of the first <v> of the cell while its text is collected
     bool seen_value = false;
     int inline_state = 0;  // 0 no <is> yet, 1 inside the first <is>, 2 after it
@@ -674,7 +676,21 @@ void XlsxBook::ReadSheet(int position, cells::Rect rect, BookSink& sink) const {
         }
         row_inside = row < rows;
         column = -1;
+        below = false;
         if (row_inside && True(Attribute(attrs, "hidden"))) sink.HiddenRow(position, row);
+      } else if (depth == 4 && !row_inside && !below_said && name == "c") {
+        // Only whether it holds a value matters: its row and column, then a <v> or <is>.
+        cell_row = row;
+        if (const char* ref = Attribute(attrs, "r")) {
+          if (!ParseCellRef(ref, cell_row, column)) BadRef(ref);
+        } else {
+          ++column;
+        }
+        below = column < columns;
+      } else if (below && depth == 5 && (name == "v" || name == "is")) {
+        below = false;
+        below_said = true;
+        sink.Below(position, cell_row, column);
       } else if (depth == 4 && row_inside && name == "c") {
         cell_row = row;
         if (const char* ref = Attribute(attrs, "r")) {

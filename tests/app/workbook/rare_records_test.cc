@@ -3,6 +3,7 @@
 // sector chain, allocation tables named through several DIFAT sectors; and OpenDocument repeat
 // counts past 2^64.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <string>
 
@@ -129,6 +130,52 @@ TEST(OdsReader, RepeatCountsPast2To64) {
   EXPECT_EQ(book.tables[0][41][48], "я");  // AW42, the last cell read of sheet 1
   EXPECT_EQ(book.tables[0][1][0], "");
   EXPECT_EQ(book.tables[0][2][49], "");  // AX: not read
+}
+
+// A pupil far below the rows read (B63 of sheet 1) is noted for the check in every format, once,
+// without reading his row; data below sheet 3's rows and beyond the read columns are not.
+TEST(WorkbookImport, APupilFarBelowTheRowsReadIsNoted) {
+  TempDir dir;
+  const fs::path xlsx = dir / "far.xlsx", ods = dir / "far.ods", xls = dir / "far.xls";
+  lxw_workbook* wb = workbook_new(xlsx.c_str());
+  lxw_worksheet* sheets[3];
+  for (auto*& sheet : sheets) sheet = workbook_add_worksheet(wb, nullptr);
+  worksheet_write_string(sheets[0], 62, 1, "Петров", nullptr);
+  worksheet_write_string(sheets[0], 70, 1, "Сидоров", nullptr);
+  worksheet_write_string(sheets[0], 5, 60, "за столбцами", nullptr);
+  worksheet_write_string(sheets[2], 40, 0, "заметка", nullptr);
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+  auto row = [](const std::string& cells) {
+    return "<table:table-row>" + cells + "</table:table-row>";
+  };
+  const std::string text =
+      "<table:table-cell office:value-type=\"string\"><text:p>т</text:p></table:table-cell>";
+  testing::WriteOds(
+      ods, {"<table:table table:name=\"1\"><table:table-row table:number-rows-repeated=\"62\">"
+            "<table:table-cell/></table:table-row>" +
+                row("<table:table-cell/>" + text) +
+                "<table:table-row table:number-rows-repeated=\"1000000\">" + text +
+                "</table:table-row></table:table>",
+            "<table:table table:name=\"2\"/>",
+            "<table:table table:name=\"3\"><table:table-row table:number-rows-repeated=\"40\">"
+            "<table:table-cell/></table:table-row>" +
+                row(text) + "</table:table>"});
+
+  const std::string sst = Rec(0x00FC, U32(1) + U32(1) + Shared(u"Петров"));
+  testing::WriteFile(
+      xls, testing::CompoundFileWithStream(
+               "Workbook",
+               Stream(sst, {{Rec(0x00FD, Cell(62, 1) + U32(0)) + Rec(0x00FD, Cell(70, 1) + U32(0))},
+                            {""},
+                            {Rec(0x00FD, Cell(40, 0) + U32(0))}})));
+
+  for (const fs::path& file : {xlsx, ods, xls}) {
+    SCOPED_TRACE(file.filename().string());
+    Workbook book;
+    ImportWorkbook(book, file);
+    EXPECT_EQ(book.unread, (std::vector<CellRef>{{0, 62, 1}}));
+  }
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST(ImportWorkbook, SecondImportLeavesNothingOfTheFirst) {
 }
 
 TEST(ImportWorkbook, NotesWhatThePagesNeverSee) {
-  // A pupil in row 44 (past the rows read), a formula stored without its result, and a row far
-  // below that is not looked at.
+  // A pupil in row 44 (past the rows read), a formula stored without its result, and a pupil far
+  // below, noted too (without reading his row).
   TempDir dir;
   WriteZip(dir / "notes.xlsx",
            WorkbookParts({"<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>Орлов</t></is></c>"
@@ -111,7 +111,7 @@ TEST(ImportWorkbook, NotesWhatThePagesNeverSee) {
                           "<row r=\"43\"><c r=\"AZ43\"><v>1</v></c></row>", ""}));
   Workbook state;
   ImportWorkbook(state, dir / "notes.xlsx");
-  EXPECT_EQ(state.unread, (std::vector<CellRef>{{0, 43, 2}}));
+  EXPECT_EQ(state.unread, (std::vector<CellRef>{{0, 43, 2}, {0, 89, 1}}));
   EXPECT_EQ(state.uncalculated, (std::vector<CellRef>{{0, 2, 5}}));
   EXPECT_EQ(state.tables[0][2][6], "5");
   EXPECT_TRUE(state.tables[0][43][2].empty());  // the tables hold only the rows read
