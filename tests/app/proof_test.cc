@@ -221,23 +221,13 @@ TEST(ProofSheet, ListsTooLongForAPageGoOnToTheNext) {
 }
 
 TEST(ProofSheet, RefusedWithoutATimesFace) {
-  // A font configuration whose only folder is empty: no face serves Times New Roman.
   TempDir dir;
-  testing::WriteFile(dir / "fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" +
-                                             (dir / "none").string() + "</dir><cachedir>" +
-                                             (dir / "cache").string() + "</cachedir></fontconfig>");
-  const char* before = getenv("FONTCONFIG_FILE");
-  const std::string saved = before ? before : "";
-  setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
   const AppState state = Example();
   {
+    testing::NoFontsConfig no_fonts(dir.path());
     pdf::FontSource fonts;  // of that configuration
     EXPECT_THROW(WriteProofSheet(state, std::nullopt, dir.path(), &fonts), EPageFontMissing);
   }
-  if (before)
-    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
   EXPECT_FALSE(fs::exists(ProofFile(state, dir.path())));
 }
 

@@ -222,26 +222,16 @@ namespace certfill {
 namespace {
 
 TEST(SaveCertificates, RefusesWithoutATimesFace) {
-  // A font configuration whose only folder is empty: no face serves Times New Roman.
   TempDir dir;
-  testing::WriteFile(dir / "fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" +
-                                             (dir / "none").string() + "</dir><cachedir>" +
-                                             (dir / "cache").string() + "</cachedir></fontconfig>");
-  const char* before = getenv("FONTCONFIG_FILE");
-  const std::string saved = before ? before : "";
-  setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
   AppState s = ExampleState();
   try {
+    testing::NoFontsConfig no_fonts(dir.path());
     pdf::FontSource fonts;  // of that configuration
     SaveCertificates(s, dir.path(), {}, &fonts);
     ADD_FAILURE() << "no error";
   } catch (const EPageFontMissing& e) {
     EXPECT_NE(std::string(e.what()).find("fonts-liberation2"), std::string::npos) << e.what();
   }
-  if (before)
-    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
-  else
-    unsetenv("FONTCONFIG_FILE");
   EXPECT_EQ(Written(dir.path(), s.book_name), (std::vector<bool>{false, false, false}));
 }
 

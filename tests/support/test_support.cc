@@ -76,7 +76,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-fs::path SourceDir() { return CERTFILL_SOURCE_DIR; }
+fs::path SourceDir() {
+  return CERTFILL_SOURCE_DIR;
+}
 
 std::string Rtf(std::string_view utf8) {
   std::string out;
@@ -88,6 +90,24 @@ std::string Rtf(std::string_view utf8) {
     }
   }
   return out;
+}
+
+NoFontsConfig::NoFontsConfig(const fs::path& dir) {
+  WriteFile(dir / "fonts.conf", "<?xml version=\"1.0\"?><fontconfig><dir>" +
+                                    (dir / "none").string() + "</dir><cachedir>" +
+                                    (dir / "cache").string() + "</cachedir></fontconfig>");
+  if (const char* before = getenv("FONTCONFIG_FILE")) {
+    had_ = true;
+    earlier_ = before;
+  }
+  setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
+}
+
+NoFontsConfig::~NoFontsConfig() {
+  if (had_)
+    setenv("FONTCONFIG_FILE", earlier_.c_str(), 1);
+  else
+    unsetenv("FONTCONFIG_FILE");
 }
 
 }  // namespace certfill::testing

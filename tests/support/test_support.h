@@ -43,6 +43,20 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // The source tree's root (for bundled data such as examples/).
 std::filesystem::path SourceDir();
 
+// While it lives, fontconfig reads a configuration whose only font folder under `dir` is
+// empty, so no face serves Times New Roman; the earlier FONTCONFIG_FILE comes back after it.
+class NoFontsConfig {
+ public:
+  explicit NoFontsConfig(const std::filesystem::path& dir);
+  ~NoFontsConfig();
+  NoFontsConfig(const NoFontsConfig&) = delete;
+  NoFontsConfig& operator=(const NoFontsConfig&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string earlier_;
+};
+
 // RTF for a UTF-8 text: every non-ASCII character becomes \uN? (RTF sources are 7-bit).
 std::string Rtf(std::string_view utf8);
 
